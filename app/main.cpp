@@ -1,0 +1,93 @@
+// The kaplix executable: reads the command line, starts the window or the
+// headless backend, and hands over to the game's main flow.
+
+#include "app/dumps.h"
+#include "app/key_script.h"
+#include "app/options.h"
+#include "flow/main_loop.h"
+#include "machine/backend.h"
+#include "machine/timing.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int STATUS_BAD_COMMAND_LINE = 2;
+constexpr int STATUS_NO_WINDOW = 1;
+
+Options options;
+
+int badCommandLine(const std::string& message) {
+    std::fprintf(stderr, "kaplix: %s\n(kaplix --help lists the options)\n", message.c_str());
+    return STATUS_BAD_COMMAND_LINE;
+}
+
+void writeDumps(EndReason reason) {
+    if (!options.dumpStateFile.empty() && !writeStateDump(options.dumpStateFile, reason))
+        std::fprintf(stderr, "kaplix: cannot write %s\n", options.dumpStateFile.c_str());
+    if (!options.dumpScreenFile.empty() && !writeScreenDump(options.dumpScreenFile))
+        std::fprintf(stderr, "kaplix: cannot write %s\n", options.dumpScreenFile.c_str());
+}
+
+// A closed window or a signal leaves the game the way Q does.
+void quitGame() {
+    shutDown();
+    exitProgram(0);
+}
+
+std::vector<std::string> dataDirectories() {
+    if (!options.dataDir.empty())
+        return {options.dataDir};
+    std::vector<std::string> places = {KAPLIX_DATA_DIR};
+    std::string beside = executableDirectory();
+    if (!beside.empty())
+        places.push_back(beside);
+    return places;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!parseOptions(argc, argv, options, error))
+        return badCommandLine(error);
+    if (options.help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("kaplix %s\n", KAPLIX_VERSION);
+        return 0;
+    }
+    std::string dir = options.dir.empty() ? "." : options.dir;
+    if (!isDirectory(dir))
+        return badCommandLine("--dir " + dir + " is not a directory");
+    if (!options.dataDir.empty() && !isDirectory(options.dataDir))
+        return badCommandLine("--data-dir " + options.dataDir + " is not a directory");
+
+    Backend* backend = nullptr;
+    if (options.headless) {
+        HeadlessSetup setup;
+        if (!loadKeyScript(options.keysFile, setup.keys, error))
+            return badCommandLine(error);
+        setup.endNs = options.endMs * NS_PER_MS;
+        setup.timeOfDay = options.timeOfDay;
+        backend = createHeadlessBackend(setup);
+    } else {
+        WindowSetup setup;
+        setup.fullscreen = options.fullscreen;
+        backend = createWindowBackend(setup, error);
+        if (!backend) {
+            std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());
+            return STATUS_NO_WINDOW;
+        }
+    }
+    useBackend(backend);
+    setFileDirectory(dir);
+    setDataDirectories(dataDirectories());
+    setEndHandler(writeDumps);
+    setQuitHandler(quitGame);
+
+    initialiseGlobals();
+    runGame();
+}

@@ -1,0 +1,98 @@
+#include "app/options.h"
+
+#include "app/key_script.h"
+
+#include <charconv>
+#include <cstring>
+
+const char* const USAGE =
+    "usage: kaplix [--fullscreen] [--dir DIR] [--data-dir DIR]\n"
+    "       kaplix --headless --keys FILE --end-ms MS [--time-of-day S] [--dir DIR]\n"
+    "              [--data-dir DIR] [--dump-state FILE] [--dump-screen FILE]\n"
+    "\n"
+    "  --fullscreen       start in fullscreen (Alt+Enter or F11 toggles it)\n"
+    "  --dir DIR          where the settings and record files are kept\n"
+    "  --data-dir DIR     where the background pictures are found\n"
+    "  --headless         no window: a virtual clock driven by a key script\n"
+    "  --keys FILE        the key script: one 'MS KEY [KEY ...]' event a line\n"
+    "  --end-ms MS        stop the run when the virtual clock reaches MS\n"
+    "  --time-of-day S    the clock's time of day at the start, in seconds\n"
+    "  --dump-state FILE  at the end, write the game state as JSON\n"
+    "  --dump-screen FILE at the end, write the screen and palette as a picture file\n"
+    "  --help, --version\n";
+
+namespace {
+
+template <typename Number> bool parseNumber(const char* text, Number& value) {
+    const char* end = text + std::strlen(text);
+    auto [stop, problem] = std::from_chars(text, end, value);
+    return problem == std::errc() && stop == end && value >= 0;
+}
+
+} // namespace
+
+bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+    bool endGiven = false;
+    for (int i = 1; i < argc; i++) {
+        std::string option = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                error = option + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        const char* text = nullptr;
+        if (option == "--help") {
+            options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
+        } else if (option == "--headless") {
+            options.headless = true;
+        } else if (option == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (option == "--keys" || option == "--dir" || option == "--data-dir" ||
+                   option == "--dump-state" || option == "--dump-screen") {
+            if (!(text = value()))
+                return false;
+            std::string& target = option == "--keys"         ? options.keysFile
+                                  : option == "--dir"        ? options.dir
+                                  : option == "--data-dir"   ? options.dataDir
+                                  : option == "--dump-state" ? options.dumpStateFile
+                                                             : options.dumpScreenFile;
+            target = text;
+        } else if (option == "--end-ms") {
+            if (!(text = value()))
+                return false;
+            if (!parseNumber(text, options.endMs) || options.endMs > MAX_SCRIPT_MS) {
+                error = "--end-ms needs a whole number of milliseconds, not '" + std::string(text) +
+                        "'";
+                return false;
+            }
+            endGiven = true;
+        } else if (option == "--time-of-day") {
+            if (!(text = value()))
+                return false;
+            if (!parseNumber(text, options.timeOfDay)) {
+                error = "--time-of-day needs a whole number of seconds, not '" + std::string(text) +
+                        "'";
+                return false;
+            }
+        } else {
+            error = "unknown option '" + option + "'";
+            return false;
+        }
+    }
+    if (options.help || options.version)
+        return true;
+    if (options.headless && (options.keysFile.empty() || !endGiven)) {
+        error = "--headless needs --keys FILE and --end-ms MS";
+        return false;
+    }
+    if (!options.headless && (!options.keysFile.empty() || endGiven ||
+                              !options.dumpStateFile.empty() || !options.dumpScreenFile.empty())) {
+        error = "--keys, --end-ms and the dumps need --headless";
+        return false;
+    }
+    return true;
+}

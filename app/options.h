@@ -1,0 +1,24 @@
+// The command line. The window is the default; --headless runs the game on
+// the virtual clock from a key script, for tests, replays and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    bool fullscreen = false;
+    std::string keysFile;
+    int64_t endMs = -1;
+    uint32_t timeOfDay = 0;
+    std::string dir;
+    std::string dataDir;
+    std::string dumpStateFile;
+    std::string dumpScreenFile;
+};
+
+// False with a message in error when the command line cannot be used.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error);
+extern const char* const USAGE;

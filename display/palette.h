@@ -1,0 +1,21 @@
+// The working palette and the effects built on it. The game changes the
+// Palette freely in memory; the display sees it only through presentPalette,
+// which uploads it at the start of a retrace, so two uploads are always at
+// least one refresh apart and no frame shows a half-changed palette.
+#pragma once
+
+#include <cstdint>
+
+constexpr int PALETTE_SIZE = 768;
+extern uint8_t Palette[PALETTE_SIZE];
+
+void presentPalette();
+void fadeOut();
+// The display must already show black: the fade does not upload its start.
+void fadeIn();
+// Ends the program after a file failure, once a key is pressed. The caller
+// has already said on stderr which file failed and why.
+[[noreturn]] void fatalExit();
+
+// Set when the program ended through fatalExit, for the headless dump.
+extern bool fatalExitTaken;

@@ -1,0 +1,31 @@
+// Drawing the well. The picture of the level already shows the empty well;
+// its 100 x 180 pixels are captured as the WellBackground after each load.
+// From then on redrawWell draws only the cells in which the Board differs
+// from the ShadowBoard: blocks from their tiles, empty cells from the capture.
+#pragma once
+
+#include <cstdint>
+
+constexpr int WELL_X = 110;
+constexpr int WELL_Y = 9;
+constexpr int WELL_WIDTH = 100;
+constexpr int WELL_HEIGHT = 180;
+constexpr int CELL_WIDTH = 10;
+constexpr int CELL_HEIGHT = 9;
+constexpr int WELL_BACKGROUND_SIZE = WELL_WIDTH * WELL_HEIGHT;
+constexpr int WORK_BUFFER_SIZE = 47200;
+
+extern uint8_t WellBackground[WELL_BACKGROUND_SIZE];
+// Scratch: a second copy of the WellBackground first, the record panels'
+// screen column after it.
+extern uint8_t WorkBuffer[WORK_BUFFER_SIZE];
+
+// The FrameBuffer offset of cell (column 1 to 10, row 1 to 20).
+constexpr int cellOffset(int column, int row) {
+    return 2880 * row + 10 * column + 100;
+}
+
+void captureWellBackground();
+void redrawWell();
+void drawBackgroundCell(int column, int row, int offset);
+void drawTile(int variant, int colour, int offset);

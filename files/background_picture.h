@@ -1,0 +1,8 @@
+// The picture of a game screen: 64000 pixels straight into the FrameBuffer
+// and 256 colours into the working Palette, which is not uploaded. The caller
+// has made the display black first, so the load is never seen.
+#pragma once
+
+#include <cstdint>
+
+void loadBackgroundPicture(int16_t pictureNumber);

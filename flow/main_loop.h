@@ -1,0 +1,14 @@
+// The whole run: initialisation, the start-up that ends in the title menu, the
+// loop of piece turns and what each result leads to, and the shutdown that
+// writes the settings and record files only when they changed.
+#pragma once
+
+#include "flow/piece_turn.h"
+
+void initialiseGlobals();
+bool startUp();
+bool handleTurnResult(TurnResult result);
+void shutDown();
+
+// The main flow: runs until the player leaves, then ends the program.
+[[noreturn]] void runGame();

@@ -1,0 +1,120 @@
+#include "flow/piece_turn.h"
+
+#include "display/game_over.h"
+#include "display/palette.h"
+#include "display/well.h"
+#include "flow/random.h"
+#include "machine/machine.h"
+#include "rules/board.h"
+#include "rules/bonus_rows.h"
+#include "rules/game_state.h"
+#include "rules/line_clear.h"
+
+namespace {
+
+// Landing and drop points are worked out in 16 bits, as the counters are, and
+// sign-extended into the score: a low landing at a low level costs points.
+void addPoints(int points) {
+    gameState.score += static_cast<int16_t>(points);
+}
+
+// A piece thrown away by Enter or by a rescue earns nothing: its cells leave
+// the Board and the stored rows are spent.
+TurnResult throwAwayAndSpend(const Piece& piece) {
+    erase(piece, shapeOf(piece.type, piece.rotation));
+    spendBonusRows();
+    return TURN_CONTINUE;
+}
+
+TurnResult topOut(const Piece& piece) {
+    if (gameState.bonusRows > 0)
+        return throwAwayAndSpend(piece);
+    showGameOver();
+    return readKey().scan == SCAN_ESC ? TURN_TO_MENU : TURN_RESTART;
+}
+
+// Nothing is drawn on the way down: the piece jumps to its resting place in
+// one redraw. A dropped piece tops out resting in row 0 or 1.
+TurnResult hardDrop(Piece& piece) {
+    copyBoardToShadow();
+    addPoints(5 * (gameState.level + 1) + 20 - piece.row);
+    int row = piece.row;
+    while (row < BOARD_ROWS && moveTo(piece, piece.column, row, piece.rotation))
+        row++;
+    moveTo(piece, piece.column, row - 1, piece.rotation);
+    redrawWell();
+    copyBoardToShadow();
+    clearFullRows();
+    return piece.row >= 2 ? TURN_CONTINUE : topOut(piece);
+}
+
+// A piece that falls into place tops out only when it never left row 0.
+TurnResult land(const Piece& piece) {
+    copyBoardToShadow();
+    clearFullRows();
+    addPoints(5 * (gameState.level + 1) - (piece.row + 1));
+    return piece.row + 1 >= 2 ? TURN_CONTINUE : topOut(piece);
+}
+
+void tryMove(Piece& piece, int column, int rotation) {
+    copyBoardToShadow();
+    if (moveTo(piece, column, piece.row, rotation))
+        redrawWell();
+}
+
+} // namespace
+
+TurnResult pieceTurn() {
+    Piece piece;
+    initialisePiece(piece, gameState.nextType);
+    gameState.nextType = static_cast<uint16_t>(randomPieceType());
+    redrawWell();
+    uint32_t fallStart = ticksSinceStart();
+
+    // No waiting anywhere: each pass polls the keyboard once and the clock
+    // once, so the fall interval depends on the tick clock alone.
+    for (;;) {
+        if (keyPending()) {
+            switch (readKey().scan) {
+            case SCAN_ESC:
+                fadeOut();
+                return TURN_TO_MENU;
+            case SCAN_Q:
+                fadeOut();
+                return TURN_QUIT;
+            case SCAN_R:
+                fadeOut();
+                return TURN_RESTART;
+            case SCAN_ENTER:
+                if (gameState.bonusRows > 0)
+                    return throwAwayAndSpend(piece);
+                break;
+            case SCAN_SPACE:
+            case SCAN_DOWN:
+                return hardDrop(piece);
+            case SCAN_UP:
+                raiseLevel();
+                break;
+            case SCAN_LEFT:
+                tryMove(piece, piece.column - 1, piece.rotation);
+                break;
+            case SCAN_RIGHT:
+                tryMove(piece, piece.column + 1, piece.rotation);
+                break;
+            case SCAN_KEYPAD_5:
+                tryMove(piece, piece.column, (piece.rotation + 1) % 4);
+                break;
+            default:
+                break;
+            }
+        }
+        int32_t elapsed = static_cast<int32_t>(ticksSinceStart() - fallStart);
+        if (!(FALL_BASE - gameState.level < elapsed))
+            continue;
+        copyBoardToShadow();
+        if (!moveTo(piece, piece.column, piece.row + 1, piece.rotation))
+            return land(piece);
+        redrawWell();
+        fallStart = ticksSinceStart();
+    }
+}

@@ -1,0 +1,17 @@
+// One piece's life: it spawns at the top, falls by the tick clock, is moved,
+// turned and dropped by the player's keys and lands, or the player ends the
+// turn. The result tells the main loop what comes next.
+#pragma once
+
+#include <cstdint>
+
+using TurnResult = uint16_t;
+constexpr TurnResult TURN_TO_MENU = 0;
+constexpr TurnResult TURN_CONTINUE = 1;
+constexpr TurnResult TURN_QUIT = 2;
+constexpr TurnResult TURN_RESTART = 3;
+
+// A fall step is due when more than FALL_BASE - level ticks have passed.
+constexpr double FALL_BASE = 10.2;
+
+TurnResult pieceTurn();

@@ -1,0 +1,195 @@
+// What every machine has, whichever backend runs it: the display state, the
+// keyboard buffer, the retrace and tick rhythm, and the quit and end paths.
+
+#include "machine/backend.h"
+#include "machine/timing.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+uint8_t FrameBuffer[FRAME_BUFFER_SIZE];
+uint8_t displayPalette[PALETTE_BYTES];
+bool textMode = true;
+
+namespace {
+
+Backend* backend = nullptr;
+QuitHandler quitHandler = nullptr;
+EndHandler endHandler = nullptr;
+
+KeyPress keyBuffer[KEY_BUFFER_SIZE];
+int keyHead = 0;
+int keyCount = 0;
+
+volatile std::sig_atomic_t quitSignalled = 0;
+bool quitAsked = false;
+bool quitting = false;
+
+constexpr KeyPress ESC_PRESS = {SCAN_ESC, CHARACTER_ESC};
+
+// The play loop polls the keyboard and the clock as fast as it can. A pass
+// that found no key, read the clock once and saw the same tick as before will
+// be repeated exactly until a key or a tick arrives, so the backend may wait
+// for either instead of spinning. Any other call breaks the pattern.
+bool lastPollEmpty = false;
+int clockReadsSincePoll = 0;
+bool otherCallSincePoll = true;
+int64_t lastTickRead = -1;
+
+void onSignal(int) {
+    quitSignalled = 1;
+}
+
+// Every machine call starts here: input is taken in, the screen is shown if a
+// refresh passed, and a requested quit runs the game's shutdown.
+void service() {
+    backend->poll();
+    if (quitSignalled)
+        quitAsked = true;
+    if (quitAsked && !quitting) {
+        quitting = true;
+        if (quitHandler)
+            quitHandler();
+        endRun(EndReason::Exit, 0);
+    }
+}
+
+void enterCall() {
+    service();
+    otherCallSincePoll = true;
+}
+
+} // namespace
+
+void useBackend(Backend* chosen) {
+    backend = chosen;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+
+void setQuitHandler(QuitHandler handler) {
+    quitHandler = handler;
+}
+void setEndHandler(EndHandler handler) {
+    endHandler = handler;
+}
+
+void requestQuit() {
+    quitAsked = true;
+}
+bool quitRequested() {
+    return quitAsked || quitSignalled;
+}
+
+void endRun(EndReason reason, int status) {
+    EndHandler handler = endHandler;
+    endHandler = nullptr;
+    if (handler)
+        handler(reason);
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+void exitProgram(int code) {
+    endRun(EndReason::Exit, code);
+}
+
+int64_t machineNanoseconds() {
+    return backend->now();
+}
+
+void setGraphicsMode() {
+    enterCall();
+    std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+    std::memset(displayPalette, 0, sizeof displayPalette);
+    textMode = false;
+}
+
+void setTextMode() {
+    enterCall();
+    textMode = true;
+}
+
+void uploadPalette(const uint8_t* palette) {
+    enterCall();
+    std::memcpy(displayPalette, palette, PALETTE_BYTES);
+}
+
+void waitRetraceStart() {
+    enterCall();
+    int64_t t = backend->now();
+    if (!inRetrace(t))
+        backend->sleepUntil(refreshStart(refreshIndex(t) + 1), false);
+    service();
+}
+
+void waitRetraceEnd() {
+    enterCall();
+    int64_t t = backend->now();
+    if (inRetrace(t))
+        backend->sleepUntil(retraceEnd(refreshIndex(t)), false);
+    service();
+}
+
+void waitNextRetrace() {
+    waitRetraceEnd();
+    waitRetraceStart();
+}
+
+void pushKeyPress(KeyPress press) {
+    if (keyCount == KEY_BUFFER_SIZE)
+        return;
+    keyBuffer[(keyHead + keyCount) % KEY_BUFFER_SIZE] = press;
+    keyCount++;
+}
+
+int keysPendingCount() {
+    return keyCount;
+}
+
+bool keyPending() {
+    service();
+    bool idlePass = lastPollEmpty && !otherCallSincePoll && clockReadsSincePoll == 1 &&
+                    keyCount == 0 && tickCount(backend->now()) == lastTickRead;
+    if (idlePass) {
+        backend->sleepUntil(tickStart(lastTickRead + 1), true);
+        service();
+    }
+    lastPollEmpty = keyCount == 0;
+    otherCallSincePoll = false;
+    clockReadsSincePoll = 0;
+    return keyCount > 0 || quitting;
+}
+
+KeyPress readKey() {
+    enterCall();
+    while (keyCount == 0) {
+        if (quitting)
+            return ESC_PRESS;
+        backend->sleepUntil(INT64_MAX, true);
+        service();
+    }
+    KeyPress press = keyBuffer[keyHead];
+    keyHead = (keyHead + 1) % KEY_BUFFER_SIZE;
+    keyCount--;
+    return press;
+}
+
+void flushKeys() {
+    enterCall();
+    keyCount = 0;
+}
+
+uint32_t ticksSinceStart() {
+    service();
+    lastTickRead = tickCount(backend->now());
+    clockReadsSincePoll++;
+    return static_cast<uint32_t>(lastTickRead);
+}
+
+uint32_t timeOfDay() {
+    enterCall();
+    return backend->secondsOfDay();
+}

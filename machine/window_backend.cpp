@@ -1,0 +1,387 @@
+// The machine in an SDL2 window: the host clock drives the emulated 70 Hz
+// refresh, the keyboard feeds the BIOS key buffer, and the 320 x 200 screen is
+// shown at the 4:3 of a VGA monitor, as large as the window allows.
+
+#include "machine/backend.h"
+#include "machine/timing.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// The window's default size shows each pixel as 3 x 3.6 dots.
+constexpr int DEFAULT_WIDTH = 960;
+constexpr int DEFAULT_HEIGHT = 720;
+constexpr int MINIMUM_WIDTH = 320;
+constexpr int MINIMUM_HEIGHT = 240;
+
+// Where the picture goes in a window of the given size, and the whole multiple
+// of 320 x 200 it is first enlarged to with sharp pixels.
+struct Layout {
+    SDL_Rect destination;
+    int multiple;
+};
+
+Layout layoutFor(int width, int height) {
+    Layout layout;
+    SDL_Rect& rect = layout.destination;
+    if (width * 3 >= height * 4) {
+        rect.h = height;
+        rect.w = (height * 4 + 1) / 3;
+    } else {
+        rect.w = width;
+        rect.h = (width * 3 + 2) / 4;
+    }
+    rect.x = (width - rect.w) / 2;
+    rect.y = (height - rect.h) / 2;
+    int across = (rect.w + SCREEN_WIDTH - 1) / SCREEN_WIDTH;
+    int down = (rect.h + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT;
+    layout.multiple = std::max({1, across, down});
+    return layout;
+}
+
+// PC scan codes of the letters, by the letter the key types, so that the
+// game's letter keys follow the player's layout.
+constexpr uint8_t LETTER_SCANS[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+struct PositionKey {
+    SDL_Scancode position;
+    uint8_t scan;
+    char plain;
+    char shifted;
+};
+
+// The other keys by where they are, with the characters of the US layout.
+constexpr PositionKey POSITION_KEYS[] = {
+    {SDL_SCANCODE_ESCAPE, 1, 27, 27},     {SDL_SCANCODE_1, 2, '1', '!'},
+    {SDL_SCANCODE_2, 3, '2', '@'},        {SDL_SCANCODE_3, 4, '3', '#'},
+    {SDL_SCANCODE_4, 5, '4', '$'},        {SDL_SCANCODE_5, 6, '5', '%'},
+    {SDL_SCANCODE_6, 7, '6', '^'},        {SDL_SCANCODE_7, 8, '7', '&'},
+    {SDL_SCANCODE_8, 9, '8', '*'},        {SDL_SCANCODE_9, 10, '9', '('},
+    {SDL_SCANCODE_0, 11, '0', ')'},       {SDL_SCANCODE_MINUS, 12, '-', '_'},
+    {SDL_SCANCODE_EQUALS, 13, '=', '+'},  {SDL_SCANCODE_BACKSPACE, 14, 8, 8},
+    {SDL_SCANCODE_TAB, 15, 9, 0},         {SDL_SCANCODE_LEFTBRACKET, 26, '[', '{'},
+    {SDL_SCANCODE_RIGHTBRACKET, 27, ']', '}'}, {SDL_SCANCODE_RETURN, 28, 13, 13},
+    {SDL_SCANCODE_KP_ENTER, 28, 13, 13},  {SDL_SCANCODE_SEMICOLON, 39, ';', ':'},
+    {SDL_SCANCODE_APOSTROPHE, 40, '\'', '"'}, {SDL_SCANCODE_GRAVE, 41, '`', '~'},
+    {SDL_SCANCODE_BACKSLASH, 43, '\\', '|'}, {SDL_SCANCODE_COMMA, 51, ',', '<'},
+    {SDL_SCANCODE_PERIOD, 52, '.', '>'},  {SDL_SCANCODE_SLASH, 53, '/', '?'},
+    {SDL_SCANCODE_KP_DIVIDE, 53, '/', '/'}, {SDL_SCANCODE_KP_MULTIPLY, 55, '*', '*'},
+    {SDL_SCANCODE_SPACE, 57, ' ', ' '},   {SDL_SCANCODE_F1, 59, 0, 0},
+    {SDL_SCANCODE_F2, 60, 0, 0},          {SDL_SCANCODE_F3, 61, 0, 0},
+    {SDL_SCANCODE_F4, 62, 0, 0},          {SDL_SCANCODE_F5, 63, 0, 0},
+    {SDL_SCANCODE_F6, 64, 0, 0},          {SDL_SCANCODE_F7, 65, 0, 0},
+    {SDL_SCANCODE_F8, 66, 0, 0},          {SDL_SCANCODE_F9, 67, 0, 0},
+    {SDL_SCANCODE_F10, 68, 0, 0},         {SDL_SCANCODE_F12, 88, 0, 0},
+    {SDL_SCANCODE_HOME, 71, 0, 0},        {SDL_SCANCODE_UP, 72, 0, 0},
+    {SDL_SCANCODE_PAGEUP, 73, 0, 0},      {SDL_SCANCODE_KP_MINUS, 74, '-', '-'},
+    {SDL_SCANCODE_LEFT, 75, 0, 0},        {SDL_SCANCODE_RIGHT, 77, 0, 0},
+    {SDL_SCANCODE_KP_PLUS, 78, '+', '+'}, {SDL_SCANCODE_END, 79, 0, 0},
+    {SDL_SCANCODE_DOWN, 80, 0, 0},        {SDL_SCANCODE_PAGEDOWN, 81, 0, 0},
+    {SDL_SCANCODE_INSERT, 82, 0, 0},      {SDL_SCANCODE_DELETE, 83, 0, 0},
+};
+
+// The keypad's digits: cursor keys without a character unless Num Lock is on.
+constexpr PositionKey KEYPAD_KEYS[] = {
+    {SDL_SCANCODE_KP_7, 71, '7', 0}, {SDL_SCANCODE_KP_8, 72, '8', 0},
+    {SDL_SCANCODE_KP_9, 73, '9', 0}, {SDL_SCANCODE_KP_4, 75, '4', 0},
+    {SDL_SCANCODE_KP_5, 76, '5', 0}, {SDL_SCANCODE_KP_6, 77, '6', 0},
+    {SDL_SCANCODE_KP_1, 79, '1', 0}, {SDL_SCANCODE_KP_2, 80, '2', 0},
+    {SDL_SCANCODE_KP_3, 81, '3', 0}, {SDL_SCANCODE_KP_0, 82, '0', 0},
+    {SDL_SCANCODE_KP_PERIOD, 83, '.', 0},
+};
+
+std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
+    bool shift = (key.mod & KMOD_SHIFT) != 0;
+    int letter = -1;
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z)
+        letter = key.sym - SDLK_a;
+    // A layout whose letter keys type no Latin letters (Cyrillic, Greek) would
+    // leave the game without letters: those keys count by their position.
+    else if (key.sym >= 128 && !(key.sym & SDLK_SCANCODE_MASK) && key.scancode >= SDL_SCANCODE_A &&
+             key.scancode <= SDL_SCANCODE_Z)
+        letter = key.scancode - SDL_SCANCODE_A;
+    if (letter >= 0) {
+        bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
+        return KeyPress{LETTER_SCANS[letter], static_cast<uint8_t>((upper ? 'A' : 'a') + letter)};
+    }
+    for (const PositionKey& entry : POSITION_KEYS)
+        if (entry.position == key.scancode)
+            return KeyPress{entry.scan, static_cast<uint8_t>(shift ? entry.shifted : entry.plain)};
+    bool numLock = (key.mod & KMOD_NUM) != 0;
+    for (const PositionKey& entry : KEYPAD_KEYS)
+        if (entry.position == key.scancode)
+            return KeyPress{entry.scan, static_cast<uint8_t>(numLock ? entry.plain : 0)};
+    return std::nullopt;
+}
+
+bool togglesFullscreen(const SDL_Keysym& key) {
+    bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+    return key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT));
+}
+
+// The DAC keeps six bits; the top two are repeated below so that 63 is full.
+uint32_t hostColour(const uint8_t* rgb) {
+    uint32_t colour = 0xFF000000u;
+    for (int i = 0; i < 3; i++) {
+        uint32_t v = rgb[i] & 63;
+        colour |= ((v << 2) | (v >> 4)) << (16 - 8 * i);
+    }
+    return colour;
+}
+
+class WindowBackend;
+WindowBackend* liveWindow = nullptr;
+
+class WindowBackend : public Backend {
+  public:
+    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame)
+        : window_(window), renderer_(renderer), frame_(frame),
+          start_(std::chrono::steady_clock::now()) {
+        liveWindow = this;
+        takeFrame();
+        draw();
+        SDL_RenderPresent(renderer_);
+    }
+
+    ~WindowBackend() override {
+        liveWindow = nullptr;
+        if (scaled_)
+            SDL_DestroyTexture(scaled_);
+        SDL_DestroyTexture(frame_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+    }
+
+    int64_t now() override {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - start_)
+            .count();
+    }
+
+    void sleepUntil(int64_t until, bool wakeOnKey) override {
+        for (;;) {
+            poll();
+            int64_t t = now();
+            if (t >= until || (wakeOnKey && keysPendingCount() > 0) || quitRequested())
+                return;
+            waitUntil(std::min(until, refreshStart(refreshIndex(t) + 1)));
+        }
+    }
+
+    void poll() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            handleEvent(event);
+        int64_t refresh = refreshIndex(now());
+        if (refresh != lastRefresh_) {
+            lastRefresh_ = refresh;
+            if (screenChanged()) {
+                takeFrame();
+                show();
+            }
+        }
+    }
+
+    uint32_t secondsOfDay() override {
+        std::time_t t = std::time(nullptr);
+        std::tm local;
+        localtime_r(&t, &local);
+        return static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    }
+
+    bool readPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+        // After a present the back buffer's content is undefined, so the
+        // frame is drawn again and read before it is presented.
+        draw();
+        if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
+            return false;
+        pixels.resize(static_cast<size_t>(width) * height);
+        bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                         pixels.data(), width * 4) == 0;
+        SDL_RenderPresent(renderer_);
+        return read;
+    }
+
+  private:
+    // The event wait has millisecond resolution and may oversleep a little,
+    // so it stops a millisecond early and the precise sleep does the rest.
+    void waitUntil(int64_t wake) {
+        int64_t ms = (wake - now()) / NS_PER_MS - 1;
+        SDL_Event event;
+        if (ms > 0) {
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)))
+                handleEvent(event);
+            return;
+        }
+        std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(wake));
+    }
+
+    void handleEvent(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            requestQuit();
+            break;
+        case SDL_KEYDOWN:
+            // A held toggle key repeats; only its first press switches.
+            if (togglesFullscreen(event.key.keysym)) {
+                if (!event.key.repeat)
+                    toggleFullscreen();
+            } else if (std::optional<KeyPress> press = translateKey(event.key.keysym)) {
+                pushKeyPress(*press);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                requestQuit();
+            else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                     event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                show();
+            break;
+        }
+    }
+
+    void toggleFullscreen() {
+        bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    bool screenChanged() const {
+        if (textMode != shownTextMode_)
+            return true;
+        if (textMode)
+            return false;
+        return std::memcmp(shownScreen_, FrameBuffer, sizeof shownScreen_) != 0 ||
+               std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0;
+    }
+
+    // The frame is copied whole at the refresh, as the monitor would scan it.
+    void takeFrame() {
+        shownTextMode_ = textMode;
+        std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
+        std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
+        uint32_t colours[256];
+        for (int i = 0; i < 256; i++)
+            colours[i] = textMode ? 0xFF000000u : hostColour(&shownPalette_[3 * i]);
+        for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
+            pixels_[i] = colours[shownScreen_[i]];
+        SDL_UpdateTexture(frame_, nullptr, pixels_, SCREEN_WIDTH * 4);
+    }
+
+    // Enlarged by a whole multiple with sharp pixels, the picture can then be
+    // scaled smoothly to any size without blurring more than its edges.
+    void draw() {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        Layout layout = layoutFor(width, height);
+        bool scaled = ensureScaled(layout.multiple);
+        if (scaled) {
+            SDL_SetRenderTarget(renderer_, scaled_);
+            SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+        }
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, scaled ? scaled_ : frame_, nullptr, &layout.destination);
+    }
+
+    bool ensureScaled(int multiple) {
+        if (scaled_ && scaledMultiple_ == multiple)
+            return true;
+        if (scaled_)
+            SDL_DestroyTexture(scaled_);
+        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    SCREEN_WIDTH * multiple, SCREEN_HEIGHT * multiple);
+        scaledMultiple_ = multiple;
+        if (!scaled_)
+            return false;
+        SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+        return true;
+    }
+
+    void show() {
+        draw();
+        SDL_RenderPresent(renderer_);
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* frame_;
+    SDL_Texture* scaled_ = nullptr;
+    int scaledMultiple_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    int64_t lastRefresh_ = 0;
+    bool shownTextMode_ = true;
+    uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
+    uint8_t shownPalette_[PALETTE_BYTES] = {};
+    uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
+};
+
+SDL_Texture* createFrameTexture(SDL_Renderer* renderer) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
+                                             SCREEN_HEIGHT);
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    }
+    return texture;
+}
+
+} // namespace
+
+Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
+    // The machine layer catches SIGINT and SIGTERM itself, to run the game's
+    // shutdown from a machine call.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    static bool quitRegistered = false;
+    if (!quitRegistered)
+        std::atexit(SDL_Quit);
+    quitRegistered = true;
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* window = SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          DEFAULT_WIDTH, DEFAULT_HEIGHT, flags);
+    if (!window) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, MINIMUM_WIDTH, MINIMUM_HEIGHT);
+    if (setup.fullscreen)
+        SDL_ShowCursor(SDL_DISABLE);
+
+    // The emulated refresh paces the frames; waiting for the host's vertical
+    // blank as well would make every present block for up to a host frame.
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* frame = renderer ? createFrameTexture(renderer) : nullptr;
+    if (!frame) {
+        error = SDL_GetError();
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    return new WindowBackend(window, renderer, frame);
+}
+
+bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+    return liveWindow && liveWindow->readPixels(pixels, width, height);
+}

@@ -1,0 +1,4 @@
+#include "rules/game_state.h"
+
+GameState gameState;
+OptionFlags optionFlags;

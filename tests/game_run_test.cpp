@@ -1,0 +1,112 @@
+// Whole runs of the game through the headless executable: a script of keys
+// in, a dump of the state and the screen out.
+
+#include "tests/support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Start-up takes a few refreshes; by 200 ms the first menu is waiting.
+const std::string START = "200 enter\n";
+
+std::string row(const HeadlessRun& run, int r) {
+    std::string cells;
+    for (int c = 1; c <= 10; c++) {
+        int code = run.state["board"][r][c];
+        cells += code == 20 ? '.' : char('0' + code);
+    }
+    return cells;
+}
+
+} // namespace
+
+TEST(GameRun, TheSameScriptGivesTheSameRunByteForByte) {
+    const std::string script = START + "1000 left left space\n2500 kp5 right space\n4000 up\n"
+                                       "6000 space\n8000 r\n9000 space\n";
+    HeadlessRun first = runKaplix(script, 12000, {"--time-of-day", "4242"});
+    HeadlessRun second = runKaplix(script, 12000, {"--time-of-day", "4242"});
+    ASSERT_EQ(first.status, 0) << first.errors;
+    EXPECT_EQ(first.state, second.state);
+    EXPECT_EQ(first.screen, second.screen);
+    EXPECT_EQ(first.screen.size(), 4u + 64000 + 768);
+    EXPECT_EQ(first.state["end"], "end-ms");
+    EXPECT_EQ(first.state["ms"], 12000);
+}
+
+TEST(GameRun, EscInTheFirstMenuEndsTheRunWithoutAGame) {
+    HeadlessRun run = runKaplix("200 esc\n", 60000);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.state["end"], "exit");
+    EXPECT_EQ(run.state["ms"], 200);
+    // One draw from state 1, for the first next piece: no game, no seed.
+    EXPECT_EQ(run.state["randomState"], 22695478u);
+    EXPECT_EQ(run.state["recordInitials"], "TOP");
+}
+
+TEST(GameRun, TheFirstPieceOfARunIsTheSquareAndTheSeedComesFromTheClock) {
+    HeadlessRun early = runKaplix(START, 300, {"--time-of-day", "1000"});
+    HeadlessRun late = runKaplix(START, 300, {"--time-of-day", "2000"});
+    EXPECT_EQ(row(early, 0), "....55....");
+    EXPECT_EQ(row(late, 0), "....55....");
+    EXPECT_NE(early.state["randomState"], late.state["randomState"]);
+}
+
+TEST(GameRun, QEndsTheProgramFromPlay) {
+    HeadlessRun run = runKaplix(START + "1500 q\n9000 space\n", 60000);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.state["end"], "exit");
+    EXPECT_LT(run.state["ms"], 2000);
+}
+
+// Eleven presses of cursor up make every pass a fall step: the pieces pile
+// up at once and the game is over long before the next key. Each level change
+// empties the keyboard buffer, so the presses come one at a time.
+const std::string TO_GAME_OVER = [] {
+    std::string script = START;
+    for (int i = 0; i < 11; i++)
+        script += std::to_string(500 + 100 * i) + " up\n";
+    return script;
+}();
+
+TEST(GameRun, AGameOverWaitsForAKey) {
+    HeadlessRun over = runKaplix(TO_GAME_OVER, 4000);
+    HeadlessRun later = runKaplix(TO_GAME_OVER, 4500);
+    ASSERT_EQ(over.status, 0) << over.errors;
+    EXPECT_EQ(over.state["level"], 11);
+    EXPECT_NE(row(over, 1), "..........");
+    EXPECT_EQ(over.state["board"], later.state["board"]);
+    EXPECT_EQ(over.state["score"], later.state["score"]);
+}
+
+// After a game over any key but Esc starts a new game at the start level,
+// with fresh counters and the record and next piece carried over.
+TEST(GameRun, AnyKeyButEscAfterTheGameOverStartsANewGame) {
+    HeadlessRun over = runKaplix(TO_GAME_OVER, 4000);
+    HeadlessRun again = runKaplix(TO_GAME_OVER + "5000 x\n", 6000);
+    ASSERT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(again.state["level"], 0);
+    EXPECT_EQ(again.state["startLevel"], 0);
+    EXPECT_EQ(again.state["score"], 0);
+    EXPECT_EQ(again.state["bonusRows"], 0);
+    EXPECT_EQ(again.state["rowsCleared"], 0);
+    EXPECT_EQ(again.state["recordState"], 0);
+    EXPECT_EQ(again.state["recordScore"], over.state["recordScore"]);
+    EXPECT_EQ(row(again, 20), "..........");
+    // The first piece of the new game is the one drawn as next in the old.
+    int next = over.state["nextType"];
+    int colour[] = {5, 3, 2, 4, 0, 1, 6};
+    bool seen = false;
+    for (int r = 0; r <= 3; r++)
+        seen = seen || row(again, r).find(char('0' + colour[next])) != std::string::npos;
+    EXPECT_TRUE(seen);
+}
+
+TEST(GameRun, EscAfterTheGameOverLeadsBackToTheMenu) {
+    HeadlessRun run = runKaplix(TO_GAME_OVER + "5000 esc\n5500 esc\n", 20000);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.state["end"], "exit");
+    EXPECT_EQ(run.state["ms"], 5500);
+    EXPECT_EQ(run.state["score"], 0) << "the counters were reset for the menu";
+    EXPECT_EQ(run.state["level"], 0);
+}

@@ -1,0 +1,124 @@
+#include "tests/support.h"
+
+#include "app/key_script.h"
+#include "display/palette.h"
+#include "display/well.h"
+#include "files/background_picture.h"
+#include "machine/timing.h"
+#include "rules/board.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int64_t A_DAY_NS = 24LL * 3600 * NS_PER_SECOND;
+
+void endedUnexpectedly(EndReason) {
+    std::fprintf(stderr, "the game ended the test process before the test was done\n");
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+std::vector<std::string> made;
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+ScriptedKey keyAt(int64_t ms, const std::string& name) {
+    KeyPress press{};
+    if (!keyByName(name, press))
+        ADD_FAILURE() << "no key named " << name;
+    return {ms * NS_PER_MS, press};
+}
+
+void startHeadless(const std::vector<ScriptedKey>& keys) {
+    useBackend(createHeadlessBackend({keys, A_DAY_NS, 0}));
+    setEndHandler(endedUnexpectedly);
+    setFileDirectory(temporaryDirectory());
+}
+
+void startEmptyWell() {
+    setGraphicsMode();
+    loadBackgroundPicture(0);
+    captureWellBackground();
+    resetBoard();
+    invalidateShadow();
+    redrawWell();
+}
+
+void fillWell(const std::vector<std::string>& rows) {
+    int row = WELL_LAST_ROW - static_cast<int>(rows.size()) + 1;
+    for (const std::string& cells : rows) {
+        for (int column = WELL_FIRST_COLUMN; column <= WELL_LAST_COLUMN; column++) {
+            char c = cells.at(column - 1);
+            board[cellIndex(column, row)] = c == '.' ? CELL_EMPTY : CellCode(c - '0');
+        }
+        row++;
+    }
+}
+
+std::vector<std::string> wellPicture(int firstRow) {
+    std::vector<std::string> rows;
+    for (int row = firstRow; row <= WELL_LAST_ROW; row++) {
+        std::string cells;
+        for (int column = WELL_FIRST_COLUMN; column <= WELL_LAST_COLUMN; column++) {
+            CellCode code = board[cellIndex(column, row)];
+            cells += code == CELL_EMPTY ? '.' : code <= 9 ? char('0' + code) : '#';
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::string temporaryDirectory() {
+    char pattern[] = "/tmp/kaplix-test-XXXXXX";
+    const char* path = mkdtemp(pattern);
+    if (!path) {
+        ADD_FAILURE() << "cannot make a temporary directory";
+        return "/tmp";
+    }
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string& directory : made)
+                std::filesystem::remove_all(directory);
+        });
+    made.push_back(path);
+    return path;
+}
+
+HeadlessRun runKaplix(const std::string& script, int64_t endMs,
+                      const std::vector<std::string>& args) {
+    std::string dir = temporaryDirectory();
+    std::string keys = dir + "/keys.txt", state = dir + "/state.json", screen = dir + "/screen.kpx",
+                errors = dir + "/stderr.txt";
+    std::ofstream(keys) << script;
+    std::string command = std::string(KAPLIX_BINARY) + " --headless --keys " + keys + " --end-ms " +
+                          std::to_string(endMs) + " --dir " + dir + " --dump-state " + state +
+                          " --dump-screen " + screen;
+    for (const std::string& arg : args)
+        command += " " + arg;
+    command += " 2>" + errors + " </dev/null";
+    HeadlessRun run;
+    int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.errors = readFile(errors);
+    std::string text = readFile(state);
+    if (!text.empty())
+        run.state = nlohmann::json::parse(text);
+    std::string pixels = readFile(screen);
+    run.screen.assign(pixels.begin(), pixels.end());
+    return run;
+}

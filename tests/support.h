@@ -1,0 +1,39 @@
+// Helpers shared by the tests: the headless machine in this process, and
+// whole runs of the kaplix executable with a key script and a state dump.
+#pragma once
+
+#include "machine/backend.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+// A press of the named script key at the given virtual millisecond.
+ScriptedKey keyAt(int64_t ms, const std::string& name);
+
+// Starts the headless machine in this process with the given presses. A run
+// that reaches the end of its clock here is a fault of the test: it fails.
+void startHeadless(const std::vector<ScriptedKey>& keys = {});
+
+// An empty well on a fresh screen, as a new game leaves it.
+void startEmptyWell();
+
+// Rows of a board picture, top row first: '.' empty, a digit a block of that
+// colour. Each string covers columns 1 to 10 of one row, ending at row 20.
+void fillWell(const std::vector<std::string>& rows);
+std::vector<std::string> wellPicture(int firstRow = 1);
+
+struct HeadlessRun {
+    int status = -1;
+    std::string errors; // what the run wrote on stderr
+    nlohmann::json state;
+    std::vector<uint8_t> screen;
+};
+
+// Runs kaplix --headless with the script text and the extra arguments, in a
+// fresh temporary directory that holds the settings and record files.
+HeadlessRun runKaplix(const std::string& script, int64_t endMs,
+                      const std::vector<std::string>& args = {});
+
+// A fresh temporary directory, removed when the test process ends.
+std::string temporaryDirectory();

@@ -1,0 +1,294 @@
+// The SDL window backend on SDL's offscreen driver, so that it runs without a
+// display. These are the only tests on the real clock; each stays well under
+// a second.
+
+#include "machine/backend.h"
+#include "machine/timing.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t BLACK = 0x000000;
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr uint32_t RED = 0xFF0000;
+constexpr uint32_t BLUE = 0x0055FF;
+
+Backend* startWindow() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    Backend* backend = createWindowBackend({}, error);
+    if (backend)
+        useBackend(backend);
+    else
+        std::fprintf(stderr, "no window: %s\n", error.c_str());
+    return backend;
+}
+
+SDL_Window* gameWindow() {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    return window && std::strcmp(SDL_GetWindowTitle(window), "Kaplix") == 0 ? window : nullptr;
+}
+
+void pushKey(SDL_Scancode position, SDL_Keycode symbol, Uint16 modifiers = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = position;
+    event.key.keysym.sym = symbol;
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+// The screen as shown, without alpha.
+struct Shown {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+
+    uint32_t at(int x, int y) const { return pixels[y * width + x] & 0xFFFFFF; }
+};
+
+Shown readShown() {
+    Shown shown;
+    EXPECT_TRUE(readWindowPixels(shown.pixels, shown.width, shown.height));
+    return shown;
+}
+
+class WindowBackendTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_NE(startWindow(), nullptr); }
+};
+
+// A white frame round four quadrants of red and blue, each colour an index
+// whose 6-bit components need expanding.
+void showQuadrants() {
+    setGraphicsMode();
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            bool border = x == 0 || y == 0 || x == SCREEN_WIDTH - 1 || y == SCREEN_HEIGHT - 1;
+            bool red = (x < SCREEN_WIDTH / 2) == (y < SCREEN_HEIGHT / 2);
+            FrameBuffer[y * SCREEN_WIDTH + x] = border ? 3 : red ? 1 : 2;
+        }
+    uint8_t palette[PALETTE_BYTES] = {};
+    const uint8_t colours[] = {63, 0, 0, 0, 21, 63, 63, 63, 63};
+    std::memcpy(palette + 3, colours, sizeof colours);
+    uploadPalette(palette);
+    waitNextRetrace();
+    waitNextRetrace();
+}
+
+struct LayoutCase {
+    int windowWidth, windowHeight;
+    SDL_Rect image; // where the 320 x 200 picture must appear
+};
+
+// Full window, bars left and right, bars above and below.
+const LayoutCase LAYOUTS[] = {
+    {960, 720, {0, 0, 960, 720}},
+    {960, 480, {160, 0, 640, 480}},
+    {640, 720, {0, 120, 640, 480}},
+};
+
+TEST_F(WindowBackendTest, ShowsThePictureAtFourThirdsWithBlackBars) {
+    showQuadrants();
+    SDL_Window* window = gameWindow();
+    ASSERT_NE(window, nullptr);
+    for (const LayoutCase& layout : LAYOUTS) {
+        SCOPED_TRACE(std::to_string(layout.windowWidth) + "x" + std::to_string(layout.windowHeight));
+        SDL_SetWindowSize(window, layout.windowWidth, layout.windowHeight);
+        waitNextRetrace();
+        Shown shown = readShown();
+        ASSERT_EQ(shown.width, layout.windowWidth);
+        ASSERT_EQ(shown.height, layout.windowHeight);
+        const SDL_Rect& image = layout.image;
+        // The window pixel at the centre of a picture pixel: those on either
+        // side of the middle must be unblurred, so the picture is sharp and
+        // in place to the pixel.
+        auto pictureAt = [&](int x, int y) {
+            return shown.at(image.x + (2 * x + 1) * image.w / (2 * SCREEN_WIDTH),
+                            image.y + (2 * y + 1) * image.h / (2 * SCREEN_HEIGHT));
+        };
+        EXPECT_EQ(pictureAt(0, 0), WHITE);
+        EXPECT_EQ(pictureAt(319, 199), WHITE);
+        EXPECT_EQ(pictureAt(1, 1), RED);
+        EXPECT_EQ(pictureAt(159, 99), RED);
+        EXPECT_EQ(pictureAt(160, 99), BLUE);
+        EXPECT_EQ(pictureAt(159, 100), BLUE);
+        EXPECT_EQ(pictureAt(160, 100), RED);
+        EXPECT_EQ(pictureAt(318, 198), RED);
+        // The picture reaches the edges of its rectangle and no further.
+        EXPECT_EQ(shown.at(image.x, image.y), WHITE);
+        EXPECT_EQ(shown.at(image.x + image.w - 1, image.y + image.h - 1), WHITE);
+        if (image.x > 0) {
+            EXPECT_EQ(shown.at(image.x - 1, shown.height / 2), BLACK);
+            EXPECT_EQ(shown.at(image.x / 2, shown.height / 2), BLACK);
+            EXPECT_EQ(shown.at(image.x + image.w, shown.height / 2), BLACK);
+            EXPECT_EQ(shown.at(shown.width - 1, 0), BLACK);
+        }
+        if (image.y > 0) {
+            EXPECT_EQ(shown.at(shown.width / 2, image.y - 1), BLACK);
+            EXPECT_EQ(shown.at(shown.width / 2, image.y / 2), BLACK);
+            EXPECT_EQ(shown.at(shown.width / 2, image.y + image.h), BLACK);
+            EXPECT_EQ(shown.at(0, shown.height - 1), BLACK);
+        }
+    }
+}
+
+TEST_F(WindowBackendTest, TakesTheFrameAtTheNextRefresh) {
+    showQuadrants();
+    std::memset(FrameBuffer, 2, sizeof FrameBuffer);
+    EXPECT_EQ(readShown().at(240, 180), RED) << "shown before a refresh passed";
+    waitNextRetrace();
+    EXPECT_EQ(readShown().at(240, 180), BLUE);
+    EXPECT_EQ(readShown().at(0, 0), BLUE);
+}
+
+TEST_F(WindowBackendTest, TextModeShowsBlack) {
+    showQuadrants();
+    setTextMode();
+    waitNextRetrace();
+    Shown shown = readShown();
+    for (int y = 0; y < shown.height; y += 7)
+        for (int x = 0; x < shown.width; x += 7)
+            ASSERT_EQ(shown.at(x, y), BLACK) << x << "," << y;
+}
+
+struct KeyCase {
+    SDL_Scancode position;
+    SDL_Keycode symbol;
+    Uint16 modifiers;
+    std::optional<KeyPress> press;
+};
+
+const KeyCase KEYS[] = {
+    {SDL_SCANCODE_Q, SDLK_q, KMOD_NONE, KeyPress{16, 'q'}},
+    {SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, KeyPress{30, 'A'}},
+    {SDL_SCANCODE_A, SDLK_a, KMOD_CAPS, KeyPress{30, 'A'}},
+    {SDL_SCANCODE_A, SDLK_a, KMOD_CAPS | KMOD_RSHIFT, KeyPress{30, 'a'}},
+    // A French layout: the key in the place of Q types A and counts as A.
+    {SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, KeyPress{30, 'a'}},
+    // A Russian layout: the key in the place of Q types a Cyrillic letter.
+    {SDL_SCANCODE_Q, 0x0439, KMOD_NONE, KeyPress{16, 'q'}},
+    {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
+    {SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, std::nullopt},
+    {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_NONE, std::nullopt},
+    {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, KeyPress{75, 0}},
+    {SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE, KeyPress{80, 0}},
+    {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, KeyPress{1, 27}},
+    {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, KeyPress{28, 13}},
+    {SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, KeyPress{57, ' '}},
+    {SDL_SCANCODE_1, SDLK_1, KMOD_NONE, KeyPress{2, '1'}},
+    {SDL_SCANCODE_0, SDLK_0, KMOD_NONE, KeyPress{11, '0'}},
+    {SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_NONE, KeyPress{53, '/'}},
+    {SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, KeyPress{59, 0}},
+    {SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, KeyPress{88, 0}},
+    {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, KeyPress{72, 0}},
+    {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, KeyPress{72, '8'}},
+    {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, KeyPress{78, '+'}},
+};
+
+TEST_F(WindowBackendTest, TranslatesKeysToPcPresses) {
+    for (const KeyCase& key : KEYS) {
+        SCOPED_TRACE(SDL_GetScancodeName(key.position));
+        pushKey(key.position, key.symbol, key.modifiers);
+        ASSERT_EQ(keyPending(), key.press.has_value());
+        if (key.press) {
+            KeyPress press = readKey();
+            EXPECT_EQ(press.scan, key.press->scan);
+            EXPECT_EQ(press.character, key.press->character);
+        }
+    }
+}
+
+TEST_F(WindowBackendTest, AltEnterAndF11ToggleFullscreenUnseenByTheGame) {
+    SDL_Window* window = gameWindow();
+    ASSERT_NE(window, nullptr);
+    auto fullscreen = [&] {
+        return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    };
+    ASSERT_FALSE(fullscreen());
+    pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    pushKey(SDL_SCANCODE_W, SDLK_w);
+    ASSERT_TRUE(keyPending());
+    EXPECT_TRUE(fullscreen());
+    EXPECT_EQ(readKey().scan, 17);
+    pushKey(SDL_SCANCODE_F11, SDLK_F11);
+    EXPECT_FALSE(keyPending());
+    EXPECT_FALSE(fullscreen());
+}
+
+TEST_F(WindowBackendTest, KeepsTheFirstFifteenUnreadPressesInOrder) {
+    for (int i = 0; i < 20; i++)
+        pushKey(static_cast<SDL_Scancode>(SDL_SCANCODE_A + i), SDLK_a + i);
+    ASSERT_TRUE(keyPending());
+    EXPECT_EQ(keysPendingCount(), KEY_BUFFER_SIZE);
+    for (int i = 0; i < KEY_BUFFER_SIZE; i++)
+        EXPECT_EQ(readKey().character, 'a' + i);
+    EXPECT_FALSE(keyPending());
+}
+
+TEST(WindowBackendQuitTest, WindowCloseWhileWaitingForAKeyRunsTheShutdown) {
+    EXPECT_EXIT(
+        {
+            if (!startWindow())
+                std::exit(2);
+            setQuitHandler([] {
+                std::fputs("game shutdown ran\n", stderr);
+                exitProgram(0);
+            });
+            // Arrives while readKey sleeps, which must wake for it.
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                SDL_Event event{};
+                event.type = SDL_QUIT;
+                SDL_PushEvent(&event);
+            }).detach();
+            readKey();
+        },
+        ::testing::ExitedWithCode(0), "game shutdown ran");
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(WindowBackendTest, RefreshesAndTicksFollowTheHostClockWithoutSpinning) {
+    showQuadrants();
+    auto start = std::chrono::steady_clock::now();
+    std::clock_t startCpu = std::clock();
+    uint32_t startTicks = ticksSinceStart();
+    int refreshes = 0;
+    while (secondsSince(start) < 0.3) {
+        waitNextRetrace();
+        refreshes++;
+    }
+    uint32_t ticks = ticksSinceStart() - startTicks;
+    double elapsed = secondsSince(start);
+    double cpu = static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
+    EXPECT_NEAR(ticks, elapsed * TIMER_HZ / COUNTS_PER_TICK, 1.5);
+    EXPECT_NEAR(refreshes, elapsed * DOT_CLOCK_HZ / DOTS_PER_REFRESH, 1.5);
+    EXPECT_LT(cpu, 0.3 * elapsed);
+}
+
+TEST_F(WindowBackendTest, TimeOfDayIsLocalTime) {
+    std::time_t t = std::time(nullptr);
+    std::tm local;
+    localtime_r(&t, &local);
+    int expected = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    int difference = (static_cast<int>(timeOfDay()) - expected + 86400) % 86400;
+    EXPECT_LE(difference, 1);
+}
+
+} // namespace
