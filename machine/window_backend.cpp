@@ -20,6 +20,7 @@ namespace {
 // The window's default size shows each pixel as 3 x 3.6 dots.
 constexpr int DEFAULT_WIDTH = 960;
 constexpr int DEFAULT_HEIGHT = 720;
+// Smaller, the picture would lose rows.
 constexpr int MINIMUM_WIDTH = 320;
 constexpr int MINIMUM_HEIGHT = 240;
 
@@ -61,44 +62,51 @@ struct PositionKey {
 };
 
 // The other keys by where they are, with the characters of the US layout.
+// clang-format off
 constexpr PositionKey POSITION_KEYS[] = {
-    {SDL_SCANCODE_ESCAPE, 1, 27, 27},     {SDL_SCANCODE_1, 2, '1', '!'},
-    {SDL_SCANCODE_2, 3, '2', '@'},        {SDL_SCANCODE_3, 4, '3', '#'},
-    {SDL_SCANCODE_4, 5, '4', '$'},        {SDL_SCANCODE_5, 6, '5', '%'},
-    {SDL_SCANCODE_6, 7, '6', '^'},        {SDL_SCANCODE_7, 8, '7', '&'},
-    {SDL_SCANCODE_8, 9, '8', '*'},        {SDL_SCANCODE_9, 10, '9', '('},
-    {SDL_SCANCODE_0, 11, '0', ')'},       {SDL_SCANCODE_MINUS, 12, '-', '_'},
-    {SDL_SCANCODE_EQUALS, 13, '=', '+'},  {SDL_SCANCODE_BACKSPACE, 14, 8, 8},
-    {SDL_SCANCODE_TAB, 15, 9, 0},         {SDL_SCANCODE_LEFTBRACKET, 26, '[', '{'},
+    {SDL_SCANCODE_ESCAPE, 1, 27, 27},         {SDL_SCANCODE_1, 2, '1', '!'},
+    {SDL_SCANCODE_2, 3, '2', '@'},            {SDL_SCANCODE_3, 4, '3', '#'},
+    {SDL_SCANCODE_4, 5, '4', '$'},            {SDL_SCANCODE_5, 6, '5', '%'},
+    {SDL_SCANCODE_6, 7, '6', '^'},            {SDL_SCANCODE_7, 8, '7', '&'},
+    {SDL_SCANCODE_8, 9, '8', '*'},            {SDL_SCANCODE_9, 10, '9', '('},
+    {SDL_SCANCODE_0, 11, '0', ')'},           {SDL_SCANCODE_MINUS, 12, '-', '_'},
+    {SDL_SCANCODE_EQUALS, 13, '=', '+'},      {SDL_SCANCODE_BACKSPACE, 14, 8, 8},
+    {SDL_SCANCODE_TAB, 15, 9, 0},             {SDL_SCANCODE_LEFTBRACKET, 26, '[', '{'},
     {SDL_SCANCODE_RIGHTBRACKET, 27, ']', '}'}, {SDL_SCANCODE_RETURN, 28, 13, 13},
-    {SDL_SCANCODE_KP_ENTER, 28, 13, 13},  {SDL_SCANCODE_SEMICOLON, 39, ';', ':'},
+    {SDL_SCANCODE_KP_ENTER, 28, 13, 13},      {SDL_SCANCODE_SEMICOLON, 39, ';', ':'},
     {SDL_SCANCODE_APOSTROPHE, 40, '\'', '"'}, {SDL_SCANCODE_GRAVE, 41, '`', '~'},
-    {SDL_SCANCODE_BACKSLASH, 43, '\\', '|'}, {SDL_SCANCODE_COMMA, 51, ',', '<'},
-    {SDL_SCANCODE_PERIOD, 52, '.', '>'},  {SDL_SCANCODE_SLASH, 53, '/', '?'},
-    {SDL_SCANCODE_KP_DIVIDE, 53, '/', '/'}, {SDL_SCANCODE_KP_MULTIPLY, 55, '*', '*'},
-    {SDL_SCANCODE_SPACE, 57, ' ', ' '},   {SDL_SCANCODE_F1, 59, 0, 0},
-    {SDL_SCANCODE_F2, 60, 0, 0},          {SDL_SCANCODE_F3, 61, 0, 0},
-    {SDL_SCANCODE_F4, 62, 0, 0},          {SDL_SCANCODE_F5, 63, 0, 0},
-    {SDL_SCANCODE_F6, 64, 0, 0},          {SDL_SCANCODE_F7, 65, 0, 0},
-    {SDL_SCANCODE_F8, 66, 0, 0},          {SDL_SCANCODE_F9, 67, 0, 0},
-    {SDL_SCANCODE_F10, 68, 0, 0},         {SDL_SCANCODE_F12, 88, 0, 0},
-    {SDL_SCANCODE_HOME, 71, 0, 0},        {SDL_SCANCODE_UP, 72, 0, 0},
-    {SDL_SCANCODE_PAGEUP, 73, 0, 0},      {SDL_SCANCODE_KP_MINUS, 74, '-', '-'},
-    {SDL_SCANCODE_LEFT, 75, 0, 0},        {SDL_SCANCODE_RIGHT, 77, 0, 0},
-    {SDL_SCANCODE_KP_PLUS, 78, '+', '+'}, {SDL_SCANCODE_END, 79, 0, 0},
-    {SDL_SCANCODE_DOWN, 80, 0, 0},        {SDL_SCANCODE_PAGEDOWN, 81, 0, 0},
-    {SDL_SCANCODE_INSERT, 82, 0, 0},      {SDL_SCANCODE_DELETE, 83, 0, 0},
+    {SDL_SCANCODE_BACKSLASH, 43, '\\', '|'},  {SDL_SCANCODE_COMMA, 51, ',', '<'},
+    {SDL_SCANCODE_PERIOD, 52, '.', '>'},      {SDL_SCANCODE_SLASH, 53, '/', '?'},
+    {SDL_SCANCODE_KP_DIVIDE, 53, '/', '/'},   {SDL_SCANCODE_KP_MULTIPLY, 55, '*', '*'},
+    {SDL_SCANCODE_SPACE, 57, ' ', ' '},       {SDL_SCANCODE_F1, 59, 0, 0},
+    {SDL_SCANCODE_F2, 60, 0, 0},              {SDL_SCANCODE_F3, 61, 0, 0},
+    {SDL_SCANCODE_F4, 62, 0, 0},              {SDL_SCANCODE_F5, 63, 0, 0},
+    {SDL_SCANCODE_F6, 64, 0, 0},              {SDL_SCANCODE_F7, 65, 0, 0},
+    {SDL_SCANCODE_F8, 66, 0, 0},              {SDL_SCANCODE_F9, 67, 0, 0},
+    {SDL_SCANCODE_F10, 68, 0, 0},             {SDL_SCANCODE_F12, 88, 0, 0},
+    {SDL_SCANCODE_HOME, 71, 0, 0},            {SDL_SCANCODE_UP, 72, 0, 0},
+    {SDL_SCANCODE_PAGEUP, 73, 0, 0},          {SDL_SCANCODE_KP_MINUS, 74, '-', '-'},
+    {SDL_SCANCODE_LEFT, 75, 0, 0},            {SDL_SCANCODE_RIGHT, 77, 0, 0},
+    {SDL_SCANCODE_KP_PLUS, 78, '+', '+'},     {SDL_SCANCODE_END, 79, 0, 0},
+    {SDL_SCANCODE_DOWN, 80, 0, 0},            {SDL_SCANCODE_PAGEDOWN, 81, 0, 0},
+    {SDL_SCANCODE_INSERT, 82, 0, 0},          {SDL_SCANCODE_DELETE, 83, 0, 0},
 };
 
 // The keypad's digits: cursor keys without a character unless Num Lock is on.
-constexpr PositionKey KEYPAD_KEYS[] = {
-    {SDL_SCANCODE_KP_7, 71, '7', 0}, {SDL_SCANCODE_KP_8, 72, '8', 0},
-    {SDL_SCANCODE_KP_9, 73, '9', 0}, {SDL_SCANCODE_KP_4, 75, '4', 0},
-    {SDL_SCANCODE_KP_5, 76, '5', 0}, {SDL_SCANCODE_KP_6, 77, '6', 0},
-    {SDL_SCANCODE_KP_1, 79, '1', 0}, {SDL_SCANCODE_KP_2, 80, '2', 0},
-    {SDL_SCANCODE_KP_3, 81, '3', 0}, {SDL_SCANCODE_KP_0, 82, '0', 0},
-    {SDL_SCANCODE_KP_PERIOD, 83, '.', 0},
+struct KeypadKey {
+    SDL_Scancode position;
+    uint8_t scan;
+    char numLocked;
 };
+constexpr KeypadKey KEYPAD_KEYS[] = {
+    {SDL_SCANCODE_KP_7, 71, '7'}, {SDL_SCANCODE_KP_8, 72, '8'},
+    {SDL_SCANCODE_KP_9, 73, '9'}, {SDL_SCANCODE_KP_4, 75, '4'},
+    {SDL_SCANCODE_KP_5, 76, '5'}, {SDL_SCANCODE_KP_6, 77, '6'},
+    {SDL_SCANCODE_KP_1, 79, '1'}, {SDL_SCANCODE_KP_2, 80, '2'},
+    {SDL_SCANCODE_KP_3, 81, '3'}, {SDL_SCANCODE_KP_0, 82, '0'},
+    {SDL_SCANCODE_KP_PERIOD, 83, '.'},
+};
+// clang-format on
 
 std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
     bool shift = (key.mod & KMOD_SHIFT) != 0;
@@ -118,9 +126,9 @@ std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
         if (entry.position == key.scancode)
             return KeyPress{entry.scan, static_cast<uint8_t>(shift ? entry.shifted : entry.plain)};
     bool numLock = (key.mod & KMOD_NUM) != 0;
-    for (const PositionKey& entry : KEYPAD_KEYS)
+    for (const KeypadKey& entry : KEYPAD_KEYS)
         if (entry.position == key.scancode)
-            return KeyPress{entry.scan, static_cast<uint8_t>(numLock ? entry.plain : 0)};
+            return KeyPress{entry.scan, static_cast<uint8_t>(numLock ? entry.numLocked : 0)};
     return std::nullopt;
 }
 
@@ -148,6 +156,7 @@ class WindowBackend : public Backend {
         : window_(window), renderer_(renderer), frame_(frame),
           start_(std::chrono::steady_clock::now()) {
         liveWindow = this;
+        // Black, not whatever the window held, until the first refresh.
         takeFrame();
         draw();
         SDL_RenderPresent(renderer_);
@@ -272,7 +281,7 @@ class WindowBackend : public Backend {
         std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
         uint32_t colours[256];
         for (int i = 0; i < 256; i++)
-            colours[i] = textMode ? 0xFF000000u : hostColour(&shownPalette_[3 * i]);
+            colours[i] = shownTextMode_ ? 0xFF000000u : hostColour(&shownPalette_[3 * i]);
         for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
             pixels_[i] = colours[shownScreen_[i]];
         SDL_UpdateTexture(frame_, nullptr, pixels_, SCREEN_WIDTH * 4);
@@ -329,9 +338,9 @@ class WindowBackend : public Backend {
 };
 
 SDL_Texture* createFrameTexture(SDL_Renderer* renderer) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
-                                             SCREEN_HEIGHT);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          SCREEN_WIDTH, SCREEN_HEIGHT);
     if (texture) {
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
@@ -345,14 +354,20 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     // The machine layer catches SIGINT and SIGTERM itself, to run the game's
     // shutdown from a machine call.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The emulated refresh paces the frames: a present must never wait for
+    // the host's vertical blank, whatever the driver's default.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         return nullptr;
     }
+    // The process ends with std::exit, the backend still in place; SDL then
+    // gives the desktop back as it was.
     static bool quitRegistered = false;
-    if (!quitRegistered)
+    if (!quitRegistered) {
         std::atexit(SDL_Quit);
-    quitRegistered = true;
+        quitRegistered = true;
+    }
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_Window* window = SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

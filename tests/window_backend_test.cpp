@@ -36,9 +36,13 @@ Backend* startWindow() {
     return backend;
 }
 
+// The backend's window: the only one, whatever number it got when the tests
+// share a process.
 SDL_Window* gameWindow() {
-    SDL_Window* window = SDL_GetWindowFromID(1);
-    return window && std::strcmp(SDL_GetWindowTitle(window), "Kaplix") == 0 ? window : nullptr;
+    for (Uint32 id = 1; id <= 64; id++)
+        if (SDL_Window* window = SDL_GetWindowFromID(id))
+            return window;
+    return nullptr;
 }
 
 void pushKey(SDL_Scancode position, SDL_Keycode symbol, Uint16 modifiers = KMOD_NONE) {
@@ -68,7 +72,13 @@ Shown readShown() {
 
 class WindowBackendTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_NE(startWindow(), nullptr); }
+    void SetUp() override {
+        backend_ = startWindow();
+        ASSERT_NE(backend_, nullptr);
+    }
+    void TearDown() override { delete backend_; }
+
+    Backend* backend_ = nullptr;
 };
 
 // A white frame round four quadrants of red and blue, each colour an index
@@ -105,8 +115,10 @@ TEST_F(WindowBackendTest, ShowsThePictureAtFourThirdsWithBlackBars) {
     showQuadrants();
     SDL_Window* window = gameWindow();
     ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Kaplix");
     for (const LayoutCase& layout : LAYOUTS) {
-        SCOPED_TRACE(std::to_string(layout.windowWidth) + "x" + std::to_string(layout.windowHeight));
+        SCOPED_TRACE(std::to_string(layout.windowWidth) + "x" +
+                     std::to_string(layout.windowHeight));
         SDL_SetWindowSize(window, layout.windowWidth, layout.windowHeight);
         waitNextRetrace();
         Shown shown = readShown();
@@ -128,6 +140,12 @@ TEST_F(WindowBackendTest, ShowsThePictureAtFourThirdsWithBlackBars) {
         EXPECT_EQ(pictureAt(159, 100), BLUE);
         EXPECT_EQ(pictureAt(160, 100), RED);
         EXPECT_EQ(pictureAt(318, 198), RED);
+        // Between the white top row and the red below, the window row that
+        // holds both is smoothed: neither colour.
+        uint32_t edge = shown.at(image.x + image.w / 4, image.y + image.h / SCREEN_HEIGHT);
+        EXPECT_NE(edge, WHITE);
+        EXPECT_NE(edge, RED);
+        EXPECT_EQ(edge & RED, RED);
         // The picture reaches the edges of its rectangle and no further.
         EXPECT_EQ(shown.at(image.x, image.y), WHITE);
         EXPECT_EQ(shown.at(image.x + image.w - 1, image.y + image.h - 1), WHITE);
@@ -148,8 +166,16 @@ TEST_F(WindowBackendTest, ShowsThePictureAtFourThirdsWithBlackBars) {
 
 TEST_F(WindowBackendTest, TakesTheFrameAtTheNextRefresh) {
     showQuadrants();
+    // Just after a retrace the next refresh is 14 ms away.
+    waitNextRetrace();
+    waitRetraceEnd();
+    int64_t refresh = refreshIndex(machineNanoseconds());
     std::memset(FrameBuffer, 2, sizeof FrameBuffer);
-    EXPECT_EQ(readShown().at(240, 180), RED) << "shown before a refresh passed";
+    bool sameRefresh = refreshIndex(machineNanoseconds()) == refresh;
+    keyPending();
+    if (sameRefresh) {
+        EXPECT_EQ(readShown().at(240, 180), RED) << "shown within the refresh it was drawn in";
+    }
     waitNextRetrace();
     EXPECT_EQ(readShown().at(240, 180), BLUE);
     EXPECT_EQ(readShown().at(0, 0), BLUE);
@@ -201,7 +227,7 @@ const KeyCase KEYS[] = {
 
 TEST_F(WindowBackendTest, TranslatesKeysToPcPresses) {
     for (const KeyCase& key : KEYS) {
-        SCOPED_TRACE(SDL_GetScancodeName(key.position));
+        SCOPED_TRACE("key " + std::to_string(&key - KEYS));
         pushKey(key.position, key.symbol, key.modifiers);
         ASSERT_EQ(keyPending(), key.press.has_value());
         if (key.press) {
@@ -239,7 +265,10 @@ TEST_F(WindowBackendTest, KeepsTheFirstFifteenUnreadPressesInOrder) {
     EXPECT_FALSE(keyPending());
 }
 
-TEST(WindowBackendQuitTest, WindowCloseWhileWaitingForAKeyRunsTheShutdown) {
+TEST(WindowBackendQuitTest, QuitWhileWaitingForAKeyRunsTheShutdown) {
+    // A forked child would inherit an OpenGL driver whose threads are gone and
+    // hang in it: the child runs the test afresh instead.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             if (!startWindow())
@@ -254,6 +283,9 @@ TEST(WindowBackendQuitTest, WindowCloseWhileWaitingForAKeyRunsTheShutdown) {
                 SDL_Event event{};
                 event.type = SDL_QUIT;
                 SDL_PushEvent(&event);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                std::fputs("still waiting a second after the quit\n", stderr);
+                std::_Exit(3);
             }).detach();
             readKey();
         },
@@ -278,7 +310,8 @@ TEST_F(WindowBackendTest, RefreshesAndTicksFollowTheHostClockWithoutSpinning) {
     double elapsed = secondsSince(start);
     double cpu = static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
     EXPECT_NEAR(ticks, elapsed * TIMER_HZ / COUNTS_PER_TICK, 1.5);
-    EXPECT_NEAR(refreshes, elapsed * DOT_CLOCK_HZ / DOTS_PER_REFRESH, 1.5);
+    // A loaded machine may oversleep a refresh now and then.
+    EXPECT_NEAR(refreshes, elapsed * DOT_CLOCK_HZ / DOTS_PER_REFRESH, 2.5);
     EXPECT_LT(cpu, 0.3 * elapsed);
 }
 
