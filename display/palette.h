@@ -13,6 +13,12 @@ void presentPalette();
 void fadeOut();
 // The display must already show black: the fade does not upload its start.
 void fadeIn();
+// The four-row bonus flash: saved is the caller's copy of the colours.
+void fadeToWhite(uint8_t* saved);
+void fadeFromWhite(const uint8_t* saved);
+// One step of colour cycling over the byte range first to end (span bytes):
+// every entry takes the colour of the one below, the first that of the last.
+void rotatePalette(uint16_t first, uint16_t end, uint16_t span);
 // Ends the program after a file failure, once a key is pressed. The caller
 // has already said on stderr which file failed and why.
 [[noreturn]] void fatalExit();

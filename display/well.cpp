@@ -1,9 +1,11 @@
 #include "display/well.h"
 
+#include "files/artwork.h"
 #include "machine/machine.h"
 #include "rules/board.h"
 
 #include <cstring>
+#include <initializer_list>
 
 uint8_t WellBackground[WELL_BACKGROUND_SIZE];
 uint8_t WorkBuffer[WORK_BUFFER_SIZE];
@@ -40,11 +42,63 @@ void drawBackgroundCell(int column, int row, int offset) {
         std::memcpy(FrameBuffer + offset + SCREEN_WIDTH * y, source + WELL_WIDTH * y, CELL_WIDTH);
 }
 
-// TEMPORARY: a block is a solid square of its colour's middle shade with a dark edge.
-void drawTile(int, int colour, int offset) {
-    for (int y = 0; y < CELL_HEIGHT; y++)
-        for (int x = 0; x < CELL_WIDTH; x++) {
-            bool edge = x == CELL_WIDTH - 1 || y == CELL_HEIGHT - 1;
-            FrameBuffer[offset + SCREEN_WIDTH * y + x] = edge ? 1 : 36 + 8 * colour;
-        }
+void drawTile(int variant, int colour, int offset) {
+    const uint8_t* source = TileSheet + TILE_STRIP_SIZE * colour + TILE_WIDTH * variant;
+    for (int y = 0; y < TILE_HEIGHT; y++)
+        std::memcpy(FrameBuffer + offset + SCREEN_WIDTH * y, source + TILE_STRIP_STRIDE * y,
+                    TILE_WIDTH);
+}
+
+namespace {
+
+constexpr uint8_t BAND_FLASH_ON = 15;
+constexpr uint8_t BAND_FLASH_OFF = 0;
+constexpr int BAND_FLASH_CYCLES = 50;
+
+constexpr int MARK_ROWS = 3;
+constexpr int MARK_WIDTH = 2;
+constexpr int FIRST_MARK_OFFSET = 58664; // x 104, y 183: beside well row 20
+constexpr int MARK_SLOT_STEP = 2880;     // one well row up
+constexpr int RIGHT_MARK_DISTANCE = 110; // the right wall, x 214
+constexpr uint8_t UNLIT_MARK = 20;
+constexpr uint8_t LIT_MARK[MARK_ROWS][MARK_WIDTH] = {{12, UNLIT_MARK}, {12, 15}, {UNLIT_MARK, 15}};
+constexpr uint8_t UNLIT[MARK_ROWS][MARK_WIDTH] = {
+    {UNLIT_MARK, UNLIT_MARK}, {UNLIT_MARK, UNLIT_MARK}, {UNLIT_MARK, UNLIT_MARK}};
+
+void fillBand(int start, int end, uint8_t index) {
+    for (int offset = start; offset < end; offset += SCREEN_WIDTH)
+        std::memset(FrameBuffer + offset, index, WELL_WIDTH);
+}
+
+void paintMark(int offset, const uint8_t (*rows)[MARK_WIDTH]) {
+    for (int side : {0, RIGHT_MARK_DISTANCE})
+        for (int row = 0; row < MARK_ROWS; row++)
+            std::memcpy(FrameBuffer + offset + side + SCREEN_WIDTH * row, rows[row], MARK_WIDTH);
+}
+
+// Each state must last one whole refresh: wait for a retrace to begin and
+// end before drawing.
+void waitOneRefresh() {
+    waitRetraceStart();
+    waitRetraceEnd();
+}
+
+} // namespace
+
+void flashBand(int start, int end) {
+    for (int cycle = 0; cycle < BAND_FLASH_CYCLES; cycle++) {
+        waitOneRefresh();
+        fillBand(start, end, BAND_FLASH_ON);
+        waitOneRefresh();
+        fillBand(start, end, BAND_FLASH_OFF);
+    }
+}
+
+void drawBonusMarker(int slot) {
+    paintMark(FIRST_MARK_OFFSET - MARK_SLOT_STEP * slot, LIT_MARK);
+}
+
+void clearBonusMarkers() {
+    for (int slot = 0; slot < BONUS_MARK_SLOTS; slot++)
+        paintMark(FIRST_MARK_OFFSET - MARK_SLOT_STEP * slot, UNLIT);
 }

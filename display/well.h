@@ -29,3 +29,14 @@ void captureWellBackground();
 void redrawWell();
 void drawBackgroundCell(int column, int row, int offset);
 void drawTile(int variant, int colour, int offset);
+
+// The band of well rows from start (the FrameBuffer offset of its top-left
+// pixel) to end flashes white and black at every refresh for 100 refreshes
+// and is left black; the callers redraw the whole well after it.
+void flashBand(int start, int end);
+
+// A pair of marks on the two walls for each stored bonus row; slot 0 is
+// beside the bottom row of the well.
+constexpr int BONUS_MARK_SLOTS = 20;
+void drawBonusMarker(int slot);
+void clearBonusMarkers();

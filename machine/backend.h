@@ -32,6 +32,10 @@ class Backend {
 // Shared display state, read by the backends when they show a frame.
 extern uint8_t displayPalette[PALETTE_BYTES];
 extern bool textMode;
+// The text screen's characters, row by row, as printText left them.
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
+extern char textPage[TEXT_ROWS][TEXT_COLUMNS];
 
 // Called by a backend for each host key press; dropped when the buffer of
 // KEY_BUFFER_SIZE presses is full, as on the real machine.
@@ -63,6 +67,9 @@ void setEndHandler(EndHandler handler); // runs once just before the process end
 
 // For dumps and tests.
 int64_t machineNanoseconds();
+// Sees every palette upload as it happens, for the tests of the fades.
+using UploadObserver = void (*)(const uint8_t* palette);
+void setUploadObserver(UploadObserver observer);
 
 // The backends. Each returns nullptr and says why in error when it cannot run.
 struct WindowSetup {

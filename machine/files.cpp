@@ -29,6 +29,7 @@ struct OpenFile {
 std::string playerDirectory = ".";
 std::vector<std::string> dataDirectories;
 OpenFile files[MAX_OPEN_FILES];
+std::string lastError;
 
 // Up to eight letters, digits, '_' or '-', an optional dot and up to three
 // more: nothing that could name another directory.
@@ -66,9 +67,12 @@ std::string joined(const std::string& directory, const char* name) {
     return directory + "/" + name;
 }
 
+// The shutdown saves in text mode, so the text screen shows why a save failed
+// while the fatal exit flashes.
 void reportWriteFailure(const OpenFile& file, const char* what) {
-    std::fprintf(stderr, "kaplix: cannot save %s: %s: %s\n", file.path.c_str(), what,
-                 std::strerror(errno));
+    std::string message = "cannot save " + file.path + ": " + what + ": " + std::strerror(errno);
+    std::fprintf(stderr, "kaplix: %s\n", message.c_str());
+    printText(message.c_str());
 }
 
 } // namespace
@@ -94,17 +98,29 @@ std::string executableDirectory() {
     return executable.substr(0, executable.find_last_of('/'));
 }
 
+const char* lastFileError() {
+    return lastError.c_str();
+}
+
 FileHandle openForReading(const char* name) {
     FileHandle handle = freeSlot();
-    if (handle < 0 || !isBareName(name))
+    if (handle < 0 || !isBareName(name)) {
+        lastError = handle < 0 ? "too many open files" : "not a plain file name";
         return -1;
+    }
     std::vector<std::string> places = {playerDirectory};
     places.insert(places.end(), dataDirectories.begin(), dataDirectories.end());
+    lastError = "not found in";
+    for (const std::string& place : places)
+        lastError += " " + place;
     for (const std::string& place : places) {
         std::string path = joined(place, name);
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno != ENOENT)
+                lastError = path + ": " + std::strerror(errno);
             continue;
+        }
         struct stat info;
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);

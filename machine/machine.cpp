@@ -2,6 +2,7 @@
 // keyboard buffer, the retrace and tick rhythm, and the quit and end paths.
 
 #include "machine/backend.h"
+#include "machine/text_screen.h"
 #include "machine/timing.h"
 
 #include <csignal>
@@ -17,6 +18,7 @@ namespace {
 
 Backend* backend = nullptr;
 QuitHandler quitHandler = nullptr;
+UploadObserver uploadObserver = nullptr;
 EndHandler endHandler = nullptr;
 
 KeyPress keyBuffer[KEY_BUFFER_SIZE];
@@ -109,12 +111,24 @@ void setGraphicsMode() {
 
 void setTextMode() {
     enterCall();
+    resetTextScreen();
     textMode = true;
 }
 
 void uploadPalette(const uint8_t* palette) {
     enterCall();
     std::memcpy(displayPalette, palette, PALETTE_BYTES);
+    if (uploadObserver)
+        uploadObserver(displayPalette);
+}
+
+void setUploadObserver(UploadObserver observer) {
+    uploadObserver = observer;
+}
+
+void readPalette(uint8_t* palette) {
+    enterCall();
+    std::memcpy(palette, displayPalette, PALETTE_BYTES);
 }
 
 void waitRetraceStart() {

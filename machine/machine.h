@@ -21,11 +21,14 @@ extern uint8_t FrameBuffer[FRAME_BUFFER_SIZE];
 // Display. Called by the start-up (graphics mode), the shutdown and the
 // fatal-exit flash (text mode), and the palette code (uploads and waits).
 void setGraphicsMode(); // FrameBuffer all 0, display palette black
-void setTextMode();
+void setTextMode();     // text page blank, palette the 16 text colours then black
 void uploadPalette(const uint8_t* palette); // all 768 bytes, entry 0 first
+void readPalette(uint8_t* palette);         // what the display shows now
 void waitRetraceStart();                    // returns at once while the retrace status is true
 void waitRetraceEnd();                      // returns at once while it is false
 void waitNextRetrace();                     // the beginning of the next retrace
+// Writes a line on the text screen (shown in text mode), scrolling as a terminal would.
+void printText(const char* line);
 
 // Keyboard. A press is the PC keyboard's scan code and the character code
 // (0 for keys without a character).
@@ -66,5 +69,7 @@ int readBytes(FileHandle handle, int count, void* destination);
 int writeBytes(FileHandle handle, int count, const void* source);
 void seekFromStart(FileHandle handle, int32_t offset);
 bool closeFile(FileHandle handle);
+// Why the last open failed, for the message that names the file.
+const char* lastFileError();
 
 [[noreturn]] void exitProgram(int code);

@@ -1,9 +1,12 @@
 // The machine in an SDL2 window: the host clock drives the emulated 70 Hz
 // refresh, the keyboard feeds the BIOS key buffer, and the 320 x 200 screen is
-// shown at the 4:3 of a VGA monitor, as large as the window allows.
+// shown at the 4:3 of a VGA monitor, as large as the window allows; so is the
+// 640 x 400 text screen.
 
 #include "machine/backend.h"
+#include "machine/text_screen.h"
 #include "machine/timing.h"
+#include "machine/window_keys.h"
 
 #include <SDL.h>
 
@@ -25,7 +28,10 @@ constexpr int MINIMUM_WIDTH = 320;
 constexpr int MINIMUM_HEIGHT = 240;
 
 // Where the picture goes in a window of the given size, and the whole multiple
-// of 320 x 200 it is first enlarged to with sharp pixels.
+// of 320 x 200 it is first enlarged to with sharp pixels. The text screen's
+// dots, half as wide, are enlarged by the same multiple: from the default
+// window size up, each then covers enough of the smoothed picture that no
+// stroke of a letter fades.
 struct Layout {
     SDL_Rect destination;
     int multiple;
@@ -49,94 +55,6 @@ Layout layoutFor(int width, int height) {
     return layout;
 }
 
-// PC scan codes of the letters, by the letter the key types, so that the
-// game's letter keys follow the player's layout.
-constexpr uint8_t LETTER_SCANS[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
-struct PositionKey {
-    SDL_Scancode position;
-    uint8_t scan;
-    char plain;
-    char shifted;
-};
-
-// The other keys by where they are, with the characters of the US layout.
-// clang-format off
-constexpr PositionKey POSITION_KEYS[] = {
-    {SDL_SCANCODE_ESCAPE, 1, 27, 27},         {SDL_SCANCODE_1, 2, '1', '!'},
-    {SDL_SCANCODE_2, 3, '2', '@'},            {SDL_SCANCODE_3, 4, '3', '#'},
-    {SDL_SCANCODE_4, 5, '4', '$'},            {SDL_SCANCODE_5, 6, '5', '%'},
-    {SDL_SCANCODE_6, 7, '6', '^'},            {SDL_SCANCODE_7, 8, '7', '&'},
-    {SDL_SCANCODE_8, 9, '8', '*'},            {SDL_SCANCODE_9, 10, '9', '('},
-    {SDL_SCANCODE_0, 11, '0', ')'},           {SDL_SCANCODE_MINUS, 12, '-', '_'},
-    {SDL_SCANCODE_EQUALS, 13, '=', '+'},      {SDL_SCANCODE_BACKSPACE, 14, 8, 8},
-    {SDL_SCANCODE_TAB, 15, 9, 0},             {SDL_SCANCODE_LEFTBRACKET, 26, '[', '{'},
-    {SDL_SCANCODE_RIGHTBRACKET, 27, ']', '}'}, {SDL_SCANCODE_RETURN, 28, 13, 13},
-    {SDL_SCANCODE_KP_ENTER, 28, 13, 13},      {SDL_SCANCODE_SEMICOLON, 39, ';', ':'},
-    {SDL_SCANCODE_APOSTROPHE, 40, '\'', '"'}, {SDL_SCANCODE_GRAVE, 41, '`', '~'},
-    {SDL_SCANCODE_BACKSLASH, 43, '\\', '|'},  {SDL_SCANCODE_COMMA, 51, ',', '<'},
-    {SDL_SCANCODE_PERIOD, 52, '.', '>'},      {SDL_SCANCODE_SLASH, 53, '/', '?'},
-    {SDL_SCANCODE_KP_DIVIDE, 53, '/', '/'},   {SDL_SCANCODE_KP_MULTIPLY, 55, '*', '*'},
-    {SDL_SCANCODE_SPACE, 57, ' ', ' '},       {SDL_SCANCODE_F1, 59, 0, 0},
-    {SDL_SCANCODE_F2, 60, 0, 0},              {SDL_SCANCODE_F3, 61, 0, 0},
-    {SDL_SCANCODE_F4, 62, 0, 0},              {SDL_SCANCODE_F5, 63, 0, 0},
-    {SDL_SCANCODE_F6, 64, 0, 0},              {SDL_SCANCODE_F7, 65, 0, 0},
-    {SDL_SCANCODE_F8, 66, 0, 0},              {SDL_SCANCODE_F9, 67, 0, 0},
-    {SDL_SCANCODE_F10, 68, 0, 0},             {SDL_SCANCODE_F12, 88, 0, 0},
-    {SDL_SCANCODE_HOME, 71, 0, 0},            {SDL_SCANCODE_UP, 72, 0, 0},
-    {SDL_SCANCODE_PAGEUP, 73, 0, 0},          {SDL_SCANCODE_KP_MINUS, 74, '-', '-'},
-    {SDL_SCANCODE_LEFT, 75, 0, 0},            {SDL_SCANCODE_RIGHT, 77, 0, 0},
-    {SDL_SCANCODE_KP_PLUS, 78, '+', '+'},     {SDL_SCANCODE_END, 79, 0, 0},
-    {SDL_SCANCODE_DOWN, 80, 0, 0},            {SDL_SCANCODE_PAGEDOWN, 81, 0, 0},
-    {SDL_SCANCODE_INSERT, 82, 0, 0},          {SDL_SCANCODE_DELETE, 83, 0, 0},
-};
-
-// The keypad's digits: cursor keys without a character unless Num Lock is on.
-struct KeypadKey {
-    SDL_Scancode position;
-    uint8_t scan;
-    char numLocked;
-};
-constexpr KeypadKey KEYPAD_KEYS[] = {
-    {SDL_SCANCODE_KP_7, 71, '7'}, {SDL_SCANCODE_KP_8, 72, '8'},
-    {SDL_SCANCODE_KP_9, 73, '9'}, {SDL_SCANCODE_KP_4, 75, '4'},
-    {SDL_SCANCODE_KP_5, 76, '5'}, {SDL_SCANCODE_KP_6, 77, '6'},
-    {SDL_SCANCODE_KP_1, 79, '1'}, {SDL_SCANCODE_KP_2, 80, '2'},
-    {SDL_SCANCODE_KP_3, 81, '3'}, {SDL_SCANCODE_KP_0, 82, '0'},
-    {SDL_SCANCODE_KP_PERIOD, 83, '.'},
-};
-// clang-format on
-
-std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
-    bool shift = (key.mod & KMOD_SHIFT) != 0;
-    int letter = -1;
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z)
-        letter = key.sym - SDLK_a;
-    // A layout whose letter keys type no Latin letters (Cyrillic, Greek) would
-    // leave the game without letters: those keys count by their position.
-    else if (key.sym >= 128 && !(key.sym & SDLK_SCANCODE_MASK) && key.scancode >= SDL_SCANCODE_A &&
-             key.scancode <= SDL_SCANCODE_Z)
-        letter = key.scancode - SDL_SCANCODE_A;
-    if (letter >= 0) {
-        bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
-        return KeyPress{LETTER_SCANS[letter], static_cast<uint8_t>((upper ? 'A' : 'a') + letter)};
-    }
-    for (const PositionKey& entry : POSITION_KEYS)
-        if (entry.position == key.scancode)
-            return KeyPress{entry.scan, static_cast<uint8_t>(shift ? entry.shifted : entry.plain)};
-    bool numLock = (key.mod & KMOD_NUM) != 0;
-    for (const KeypadKey& entry : KEYPAD_KEYS)
-        if (entry.position == key.scancode)
-            return KeyPress{entry.scan, static_cast<uint8_t>(numLock ? entry.numLocked : 0)};
-    return std::nullopt;
-}
-
-bool togglesFullscreen(const SDL_Keysym& key) {
-    bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-    return key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT));
-}
-
 // The DAC keeps six bits; the top two are repeated below so that 63 is full.
 uint32_t hostColour(const uint8_t* rgb) {
     uint32_t colour = 0xFF000000u;
@@ -152,8 +70,8 @@ WindowBackend* liveWindow = nullptr;
 
 class WindowBackend : public Backend {
   public:
-    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame)
-        : window_(window), renderer_(renderer), frame_(frame),
+    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame, SDL_Texture* text)
+        : window_(window), renderer_(renderer), frame_(frame), text_(text),
           start_(std::chrono::steady_clock::now()) {
         liveWindow = this;
         // Black, not whatever the window held, until the first refresh.
@@ -166,6 +84,7 @@ class WindowBackend : public Backend {
         liveWindow = nullptr;
         if (scaled_)
             SDL_DestroyTexture(scaled_);
+        SDL_DestroyTexture(text_);
         SDL_DestroyTexture(frame_);
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
@@ -266,22 +185,29 @@ class WindowBackend : public Backend {
     }
 
     bool screenChanged() const {
-        if (textMode != shownTextMode_)
+        if (textMode != shownTextMode_ ||
+            std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0)
             return true;
         if (textMode)
-            return false;
-        return std::memcmp(shownScreen_, FrameBuffer, sizeof shownScreen_) != 0 ||
-               std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0;
+            return std::memcmp(shownText_, textPage, sizeof shownText_) != 0;
+        return std::memcmp(shownScreen_, FrameBuffer, sizeof shownScreen_) != 0;
     }
 
     // The frame is copied whole at the refresh, as the monitor would scan it.
     void takeFrame() {
         shownTextMode_ = textMode;
-        std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
         std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
+        if (shownTextMode_) {
+            std::memcpy(shownText_, textPage, sizeof shownText_);
+            renderTextPage(shownText_, hostColour(&shownPalette_[3 * TEXT_PAPER]),
+                           hostColour(&shownPalette_[3 * TEXT_INK]), textPixels_);
+            SDL_UpdateTexture(text_, nullptr, textPixels_, TEXT_SCREEN_WIDTH * 4);
+            return;
+        }
+        std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
         uint32_t colours[256];
         for (int i = 0; i < 256; i++)
-            colours[i] = shownTextMode_ ? 0xFF000000u : hostColour(&shownPalette_[3 * i]);
+            colours[i] = hostColour(&shownPalette_[3 * i]);
         for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
             pixels_[i] = colours[shownScreen_[i]];
         SDL_UpdateTexture(frame_, nullptr, pixels_, SCREEN_WIDTH * 4);
@@ -293,25 +219,30 @@ class WindowBackend : public Backend {
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer_, &width, &height);
         Layout layout = layoutFor(width, height);
-        bool scaled = ensureScaled(layout.multiple);
+        SDL_Texture* source = shownTextMode_ ? text_ : frame_;
+        bool scaled = shownTextMode_ ? ensureScaled(TEXT_SCREEN_WIDTH * layout.multiple,
+                                                    TEXT_SCREEN_HEIGHT * layout.multiple)
+                                     : ensureScaled(SCREEN_WIDTH * layout.multiple,
+                                                    SCREEN_HEIGHT * layout.multiple);
         if (scaled) {
             SDL_SetRenderTarget(renderer_, scaled_);
-            SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+            SDL_RenderCopy(renderer_, source, nullptr, nullptr);
         }
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, scaled ? scaled_ : frame_, nullptr, &layout.destination);
+        SDL_RenderCopy(renderer_, scaled ? scaled_ : source, nullptr, &layout.destination);
     }
 
-    bool ensureScaled(int multiple) {
-        if (scaled_ && scaledMultiple_ == multiple)
+    bool ensureScaled(int width, int height) {
+        if (scaled_ && scaledWidth_ == width && scaledHeight_ == height)
             return true;
         if (scaled_)
             SDL_DestroyTexture(scaled_);
         scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    SCREEN_WIDTH * multiple, SCREEN_HEIGHT * multiple);
-        scaledMultiple_ = multiple;
+                                    width, height);
+        scaledWidth_ = width;
+        scaledHeight_ = height;
         if (!scaled_)
             return false;
         SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
@@ -327,20 +258,23 @@ class WindowBackend : public Backend {
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* frame_;
+    SDL_Texture* text_;
     SDL_Texture* scaled_ = nullptr;
-    int scaledMultiple_ = 0;
+    int scaledWidth_ = 0;
+    int scaledHeight_ = 0;
     std::chrono::steady_clock::time_point start_;
     int64_t lastRefresh_ = 0;
     bool shownTextMode_ = true;
     uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
     uint8_t shownPalette_[PALETTE_BYTES] = {};
     uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
+    char shownText_[TEXT_ROWS][TEXT_COLUMNS] = {};
+    uint32_t textPixels_[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT] = {};
 };
 
-SDL_Texture* createFrameTexture(SDL_Renderer* renderer) {
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                          SCREEN_WIDTH, SCREEN_HEIGHT);
+SDL_Texture* createFrameTexture(SDL_Renderer* renderer, int width, int height) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height);
     if (texture) {
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
@@ -386,15 +320,19 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer)
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* frame = renderer ? createFrameTexture(renderer) : nullptr;
-    if (!frame) {
+    SDL_Texture* frame =
+        renderer ? createFrameTexture(renderer, SCREEN_WIDTH, SCREEN_HEIGHT) : nullptr;
+    SDL_Texture* text =
+        frame ? createFrameTexture(renderer, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT) : nullptr;
+    if (!text) {
         error = SDL_GetError();
+        // The renderer takes its textures with it.
         if (renderer)
             SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(window);
         return nullptr;
     }
-    return new WindowBackend(window, renderer, frame);
+    return new WindowBackend(window, renderer, frame, text);
 }
 
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -1,5 +1,6 @@
 #include "rules/score_panel.h"
 
+#include "files/artwork.h"
 #include "machine/machine.h"
 #include "rules/game_state.h"
 
@@ -7,49 +8,50 @@
 
 namespace {
 
-constexpr int DIGIT_WIDTH = 9;
-constexpr int DIGIT_HEIGHT = 14;
-constexpr uint8_t GROUND_INDEX = 20;
-constexpr uint8_t STROKE_INDEX = 72;
+constexpr int GLYPH_BLANK = 25;
+constexpr int LETTER_GLYPH_OFFSET = 39; // a capital's character code minus this
 
-// TEMPORARY: digits as seven plain segments until the game's own font arrives; no initials entry.
-void drawDigit(int digit, int x, int y) {
-    static const uint8_t SEGMENTS[11] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d,
-                                         0x7d, 0x07, 0x7f, 0x6f, 0x40};
-    uint8_t lit = digit >= 0 && digit <= 10 ? SEGMENTS[digit] : 0;
-    for (int row = 0; row < DIGIT_HEIGHT; row++)
-        std::memset(FrameBuffer + SCREEN_WIDTH * (y + row) + x, GROUND_INDEX, DIGIT_WIDTH);
-    auto bar = [&](int x0, int y0, int w, int h) {
-        for (int row = y0; row < y0 + h; row++)
-            std::memset(FrameBuffer + SCREEN_WIDTH * (y + row) + x + x0, STROKE_INDEX, w);
-    };
-    if (lit & 0x01)
-        bar(1, 0, 6, 2);
-    if (lit & 0x02)
-        bar(5, 0, 2, 7);
-    if (lit & 0x04)
-        bar(5, 6, 2, 7);
-    if (lit & 0x08)
-        bar(1, 11, 6, 2);
-    if (lit & 0x10)
-        bar(1, 6, 2, 7);
-    if (lit & 0x20)
-        bar(1, 0, 2, 7);
-    if (lit & 0x40)
-        bar(1, 6, 6, 2);
+constexpr int RECORD_INITIALS_AT = 3537;
+constexpr int RECORD_SCORE_AT = 3574;
+constexpr int SCORE_AT = 12214;
+constexpr int ROWS_CLEARED_AT = 20863;
+constexpr int LEVEL_AT = 29512;
+
+int32_t quotient(int32_t value, int32_t divisor) {
+    return value / divisor;
 }
 
-void drawNumber(int32_t value, int digits, int x, int y) {
-    bool negative = value < 0;
-    int64_t magnitude = negative ? -static_cast<int64_t>(value) : value;
-    for (int i = digits - 1; i >= 0; i--, magnitude /= 10)
-        drawDigit(static_cast<int>(magnitude % 10), x + DIGIT_WIDTH * i, y);
-    if (negative)
-        drawDigit(10, x, y);
+// The first position is not reduced: a value too large for the field shows
+// the glyph of its leading quotient there.
+void drawFiveDigits(int32_t v, int offset) {
+    const int32_t digits[5] = {quotient(v, 10000), quotient(v, 1000) - 10 * quotient(v, 10000),
+                               quotient(v, 100) - 10 * quotient(v, 1000),
+                               quotient(v, 10) - 10 * quotient(v, 100), v - 10 * quotient(v, 10)};
+    for (int i = 0; i < 5; i++)
+        drawGlyph(static_cast<uint16_t>(digits[i]), offset + GLYPH_WIDTH * i);
+}
+
+void drawThreeDigits(int16_t r, int offset) {
+    const int digits[3] = {r / 100, r / 10 - 10 * (r / 100), r - 10 * (r / 10)};
+    for (int i = 0; i < 3; i++)
+        drawGlyph(static_cast<uint16_t>(digits[i]), offset + GLYPH_WIDTH * i);
 }
 
 } // namespace
 
+// Glyphs beyond the font (negative digits, huge values, strange initials)
+// draw as the blank glyph: nothing is ever read outside the font.
+void drawGlyph(uint16_t glyph, int offset) {
+    if (glyph >= GLYPH_COUNT)
+        glyph = GLYPH_BLANK;
+    const uint8_t* source = GlyphFont + GLYPH_BAND_SIZE * (glyph / GLYPHS_PER_BAND) +
+                            GLYPH_WIDTH * (glyph % GLYPHS_PER_BAND);
+    for (int row = 0; row < GLYPH_HEIGHT; row++)
+        std::memcpy(FrameBuffer + offset + SCREEN_WIDTH * row, source + GLYPH_BAND_STRIDE * row,
+                    GLYPH_WIDTH);
+}
+
+// TEMPORARY: the record follows the score, but no initials are asked for yet.
 void updatePanel() {
     if (gameState.score > gameState.recordScore) {
         gameState.recordChanged = 1;
@@ -57,8 +59,11 @@ void updatePanel() {
             gameState.recordState = RECORD_INITIALS_TAKEN;
         gameState.recordScore = gameState.score;
     }
-    drawNumber(gameState.recordScore, 5, 54, 11);
-    drawNumber(gameState.score, 5, 54, 38);
-    drawNumber(gameState.rowsCleared, 3, 63, 65);
-    drawNumber(gameState.level, 1, 72, 92);
+    for (int i = 0; i < 3; i++)
+        drawGlyph(static_cast<uint16_t>(gameState.recordInitials[i] - LETTER_GLYPH_OFFSET),
+                  RECORD_INITIALS_AT + GLYPH_WIDTH * i);
+    drawFiveDigits(gameState.recordScore, RECORD_SCORE_AT);
+    drawFiveDigits(gameState.score, SCORE_AT);
+    drawThreeDigits(gameState.rowsCleared, ROWS_CLEARED_AT);
+    drawGlyph(static_cast<uint16_t>(gameState.level), LEVEL_AT);
 }

@@ -10,3 +10,13 @@ constexpr uint16_t RECORD_INITIALS_TAKEN = 1;
 constexpr uint16_t RECORD_JUST_BEATEN = 2;
 
 void updatePanel();
+
+// Glyph indices: 0 to 9 the digits, then the signs, 26 to 51 the capitals.
+constexpr uint16_t GLYPH_MINUS = 10;
+constexpr uint16_t GLYPH_DOT = 11;
+constexpr uint16_t GLYPH_EXCLAMATION = 12;
+constexpr uint16_t GLYPH_QUESTION = 13;
+constexpr uint16_t GLYPH_LETTER_A = 26;
+
+// One glyph of the font, every pixel copied, its top-left at offset.
+void drawGlyph(uint16_t glyph, int offset);

@@ -7,8 +7,9 @@
 
 namespace {
 
-// Start-up takes a few refreshes; by 200 ms the first menu is waiting.
-const std::string START = "200 enter\n";
+// The start-up's fade in black takes 22 refreshes (314 ms) and throws away
+// the keys pressed meanwhile; by 400 ms the first menu is waiting.
+const std::string START = "400 enter\n";
 
 std::string row(const HeadlessRun& run, int r) {
     std::string cells;
@@ -35,18 +36,18 @@ TEST(GameRun, TheSameScriptGivesTheSameRunByteForByte) {
 }
 
 TEST(GameRun, EscInTheFirstMenuEndsTheRunWithoutAGame) {
-    HeadlessRun run = runKaplix("200 esc\n", 60000);
+    HeadlessRun run = runKaplix("150 esc\n400 esc\n", 60000);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.state["end"], "exit");
-    EXPECT_EQ(run.state["ms"], 200);
+    EXPECT_EQ(run.state["ms"], 400) << "the first Esc came during the fade";
     // One draw from state 1, for the first next piece: no game, no seed.
     EXPECT_EQ(run.state["randomState"], 22695478u);
     EXPECT_EQ(run.state["recordInitials"], "TOP");
 }
 
 TEST(GameRun, TheFirstPieceOfARunIsTheSquareAndTheSeedComesFromTheClock) {
-    HeadlessRun early = runKaplix(START, 300, {"--time-of-day", "1000"});
-    HeadlessRun late = runKaplix(START, 300, {"--time-of-day", "2000"});
+    HeadlessRun early = runKaplix(START, 900, {"--time-of-day", "1000"});
+    HeadlessRun late = runKaplix(START, 900, {"--time-of-day", "2000"});
     EXPECT_EQ(row(early, 0), "....55....");
     EXPECT_EQ(row(late, 0), "....55....");
     EXPECT_NE(early.state["randomState"], late.state["randomState"]);
@@ -61,17 +62,17 @@ TEST(GameRun, QEndsTheProgramFromPlay) {
 
 // Eleven presses of cursor up make every pass a fall step: the pieces pile
 // up at once and the game is over long before the next key. Each level change
-// empties the keyboard buffer, so the presses come one at a time.
+// fades out and in, throwing keys away, so the presses come 700 ms apart.
 const std::string TO_GAME_OVER = [] {
     std::string script = START;
     for (int i = 0; i < 11; i++)
-        script += std::to_string(500 + 100 * i) + " up\n";
+        script += std::to_string(1000 + 700 * i) + " up\n";
     return script;
 }();
 
 TEST(GameRun, AGameOverWaitsForAKey) {
-    HeadlessRun over = runKaplix(TO_GAME_OVER, 4000);
-    HeadlessRun later = runKaplix(TO_GAME_OVER, 4500);
+    HeadlessRun over = runKaplix(TO_GAME_OVER, 11000);
+    HeadlessRun later = runKaplix(TO_GAME_OVER, 11500);
     ASSERT_EQ(over.status, 0) << over.errors;
     EXPECT_EQ(over.state["level"], 11);
     EXPECT_NE(row(over, 1), "..........");
@@ -82,8 +83,8 @@ TEST(GameRun, AGameOverWaitsForAKey) {
 // After a game over any key but Esc starts a new game at the start level,
 // with fresh counters and the record and next piece carried over.
 TEST(GameRun, AnyKeyButEscAfterTheGameOverStartsANewGame) {
-    HeadlessRun over = runKaplix(TO_GAME_OVER, 4000);
-    HeadlessRun again = runKaplix(TO_GAME_OVER + "5000 x\n", 6000);
+    HeadlessRun over = runKaplix(TO_GAME_OVER, 11000);
+    HeadlessRun again = runKaplix(TO_GAME_OVER + "12000 x\n", 13000);
     ASSERT_EQ(again.status, 0) << again.errors;
     EXPECT_EQ(again.state["level"], 0);
     EXPECT_EQ(again.state["startLevel"], 0);
@@ -103,10 +104,10 @@ TEST(GameRun, AnyKeyButEscAfterTheGameOverStartsANewGame) {
 }
 
 TEST(GameRun, EscAfterTheGameOverLeadsBackToTheMenu) {
-    HeadlessRun run = runKaplix(TO_GAME_OVER + "5000 esc\n5500 esc\n", 20000);
+    HeadlessRun run = runKaplix(TO_GAME_OVER + "12000 esc\n13000 esc\n", 20000);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.state["end"], "exit");
-    EXPECT_EQ(run.state["ms"], 5500);
+    EXPECT_EQ(run.state["ms"], 13000);
     EXPECT_EQ(run.state["score"], 0) << "the counters were reset for the menu";
     EXPECT_EQ(run.state["level"], 0);
 }

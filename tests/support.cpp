@@ -3,7 +3,6 @@
 #include "app/key_script.h"
 #include "display/palette.h"
 #include "display/well.h"
-#include "files/background_picture.h"
 #include "machine/timing.h"
 #include "rules/board.h"
 
@@ -48,11 +47,13 @@ void startHeadless(const std::vector<ScriptedKey>& keys) {
     useBackend(createHeadlessBackend({keys, A_DAY_NS, 0}));
     setEndHandler(endedUnexpectedly);
     setFileDirectory(temporaryDirectory());
+    setDataDirectories({KAPLIX_PICTURE_DIR});
 }
 
 void startEmptyWell() {
     setGraphicsMode();
-    loadBackgroundPicture(0);
+    for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
+        FrameBuffer[i] = static_cast<uint8_t>(BACKGROUND_PATTERN_BASE + (i * 7 + i / 320) % 13);
     captureWellBackground();
     resetBoard();
     invalidateShadow();

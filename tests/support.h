@@ -15,7 +15,9 @@ ScriptedKey keyAt(int64_t ms, const std::string& name);
 // that reaches the end of its clock here is a fault of the test: it fails.
 void startHeadless(const std::vector<ScriptedKey>& keys = {});
 
-// An empty well on a fresh screen, as a new game leaves it.
+// An empty well on a screen of a made-up picture in indices from
+// BACKGROUND_PATTERN_BASE, as a new game leaves it.
+constexpr int BACKGROUND_PATTERN_BASE = 200;
 void startEmptyWell();
 
 // Rows of a board picture, top row first: '.' empty, a digit a block of that

@@ -181,14 +181,92 @@ TEST_F(WindowBackendTest, TakesTheFrameAtTheNextRefresh) {
     EXPECT_EQ(readShown().at(0, 0), BLUE);
 }
 
-TEST_F(WindowBackendTest, TextModeShowsBlack) {
+// The window pixels over a character cell of the text screen, 640 x 400 dots
+// in the picture's rectangle: how many have the colour, and how many there are.
+struct Cell {
+    int matching = 0, all = 0;
+    bool whole() const { return matching == all; }
+};
+
+Cell cellPixels(const Shown& shown, const SDL_Rect& image, int column, int row, uint32_t colour) {
+    Cell cell;
+    for (int y = row * 16 * image.h / 400; y < (row + 1) * 16 * image.h / 400; y++)
+        for (int x = column * 8 * image.w / 640; x < (column + 1) * 8 * image.w / 640; x++) {
+            cell.matching += shown.at(image.x + x, image.y + y) == colour;
+            cell.all++;
+        }
+    return cell;
+}
+
+// The flicker of the fatal exit: the text screen's colours with the red of
+// every entry at 63, then at 0.
+void uploadTextColoursWithRed(uint8_t red) {
+    uint8_t palette[PALETTE_BYTES];
+    readPalette(palette);
+    for (int i = 0; i < PALETTE_BYTES; i += 3)
+        palette[i] = red;
+    uploadPalette(palette);
+    waitNextRetrace();
+    waitNextRetrace();
+}
+
+TEST_F(WindowBackendTest, TextModeShowsThePrintedLinesInTheirPaletteColours) {
     showQuadrants();
     setTextMode();
+    uint8_t palette[PALETTE_BYTES];
+    readPalette(palette);
+    // White at 15 and black past the 16 text colours; 0 and 7 show below.
+    const uint8_t whiteThenBlack[] = {63, 63, 63, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(palette + 3 * 15, whiteThenBlack, sizeof whiteThenBlack), 0);
+
+    SDL_SetWindowSize(gameWindow(), 960, 480);
+    Shown shown;
+    auto cell = [&](int column, int row, uint32_t colour) {
+        return cellPixels(shown, {160, 0, 640, 480}, column, row, colour);
+    };
+    constexpr uint32_t PINK = 0xFFAAAA, CYAN = 0x00AAAA;
+    uploadTextColoursWithRed(63);
+    shown = readShown();
+    EXPECT_TRUE(cell(0, 0, RED).whole());
+    EXPECT_EQ(shown.at(80, 240), BLACK) << "the bars stay black";
+
+    // A new page shows at the next refresh, though the palette stays.
+    printText("M#M#");
+    printText("second line");
     waitNextRetrace();
-    Shown shown = readShown();
-    for (int y = 0; y < shown.height; y += 7)
-        for (int x = 0; x < shown.width; x += 7)
-            ASSERT_EQ(shown.at(x, y), BLACK) << x << "," << y;
+    waitNextRetrace();
+    shown = readShown();
+    // Both glyphs have two stems of seven rows: 14 dots each, at least.
+    EXPECT_GE(cell(0, 0, PINK).matching, 2 * 14);
+    EXPECT_GE(cell(1, 0, PINK).matching, 2 * 14);
+    EXPECT_GE(cell(0, 1, PINK).matching, 10) << "the second line below the first";
+    EXPECT_TRUE(cell(0, 2, RED).whole());
+    EXPECT_EQ(shown.at(480, 240), RED);
+
+    uploadTextColoursWithRed(0);
+    shown = readShown();
+    EXPECT_GE(cell(0, 0, CYAN).matching, 2 * 14);
+    EXPECT_EQ(cell(0, 0, PINK).matching, 0);
+    EXPECT_TRUE(cell(4, 0, BLACK).whole());
+    EXPECT_EQ(shown.at(480, 240), BLACK);
+}
+
+TEST_F(WindowBackendTest, PrintedLinesWrapAndScrollLikeATerminal) {
+    auto row = [](int r) { return std::string(textPage[r], TEXT_COLUMNS); };
+    const std::string full(TEXT_COLUMNS, 'a'), blank(TEXT_COLUMNS, ' ');
+    setTextMode();
+    printText(full.c_str());
+    printText((full + "bc").c_str());
+    // The cursor waits on the row below the last line, so filling the page
+    // scrolls the first row away.
+    for (int i = 3; i < TEXT_ROWS; i++)
+        printText("x");
+    EXPECT_EQ(row(0), full);
+    EXPECT_EQ(row(1), "bc" + blank.substr(2));
+    EXPECT_EQ(row(TEXT_ROWS - 2), "x" + blank.substr(1));
+    EXPECT_EQ(row(TEXT_ROWS - 1), blank);
+    setTextMode();
+    EXPECT_EQ(row(0), blank);
 }
 
 struct KeyCase {

@@ -1,0 +1,37 @@
+// The artwork built into the program, constant for the whole run: the block
+// tiles and the digits and letters. Each is stored as one byte per pixel, a
+// palette index, rows top first; there is no transparent index.
+#pragma once
+
+#include <cstdint>
+
+// TileSheet: 7 strips, one per block colour, each 140 x 9 holding the 14
+// tiles of 10 x 9, one per tile variant. Strip c is strip 0 with every index
+// of BLOCK_SHADES_BASE or more raised by 8c.
+constexpr int TILE_WIDTH = 10;
+constexpr int TILE_HEIGHT = 9;
+constexpr int TILE_VARIANTS = 14;
+constexpr int BLOCK_COLOURS = 7;
+constexpr int TILE_STRIP_STRIDE = TILE_WIDTH * TILE_VARIANTS;
+constexpr int TILE_STRIP_SIZE = TILE_STRIP_STRIDE * TILE_HEIGHT;
+constexpr int TILE_SHEET_SIZE = TILE_STRIP_SIZE * BLOCK_COLOURS;
+constexpr uint8_t OUTLINE_INDEX = 1;
+constexpr uint8_t BLOCK_SHADES_BASE = 32;
+constexpr int BLOCK_SHADES = 8;
+
+// GlyphFont: 2 bands of 234 x 14 holding 26 glyphs of 9 x 14 each; glyph g is
+// in band g / 26 at column 9 (g mod 26).
+constexpr int GLYPH_WIDTH = 9;
+constexpr int GLYPH_HEIGHT = 14;
+constexpr int GLYPHS_PER_BAND = 26;
+constexpr int GLYPH_COUNT = 2 * GLYPHS_PER_BAND;
+constexpr int GLYPH_BAND_STRIDE = GLYPH_WIDTH * GLYPHS_PER_BAND;
+constexpr int GLYPH_BAND_SIZE = GLYPH_BAND_STRIDE * GLYPH_HEIGHT;
+constexpr int GLYPH_FONT_SIZE = 2 * GLYPH_BAND_SIZE;
+constexpr uint8_t GLYPH_GROUND_INDEX = 20;
+constexpr uint8_t GLYPH_SHADOW_INDEX = 17;
+constexpr uint8_t GLYPH_STROKE_BASE = 72;    // shades of block colour 5
+constexpr uint8_t QUESTION_STROKE_BASE = 56; // shades of block colour 3
+
+extern const uint8_t TileSheet[TILE_SHEET_SIZE];
+extern const uint8_t GlyphFont[GLYPH_FONT_SIZE];

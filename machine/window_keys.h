@@ -1,0 +1,14 @@
+// How the window's key presses become the PC keyboard's scan and character
+// codes: letters by what they type on the player's layout, everything else by
+// where the key is, with the characters of the US layout.
+#pragma once
+
+#include "machine/machine.h"
+
+#include <SDL.h>
+#include <optional>
+
+// Nothing for keys the PC keyboard buffer never sees (modifiers alone).
+std::optional<KeyPress> translateKey(const SDL_Keysym& key);
+// Alt+Enter and F11 belong to the window, not to the game.
+bool togglesFullscreen(const SDL_Keysym& key);

@@ -1,0 +1,84 @@
+// Loading a background picture file: whole, short, long, and missing.
+
+#include "display/palette.h"
+#include "files/background_picture.h"
+#include "tests/support.h"
+
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t PICTURE_SIZE = 4 + 64000 + 768;
+constexpr uint8_t BEFORE = 9;
+
+std::vector<uint8_t> pictureBytes(uint8_t header) {
+    std::vector<uint8_t> bytes(PICTURE_SIZE);
+    for (size_t i = 0; i < 4; i++)
+        bytes[i] = header;
+    for (size_t i = 0; i < 64000; i++)
+        bytes[4 + i] = static_cast<uint8_t>(i % 251);
+    for (size_t i = 0; i < 768; i++)
+        bytes[64004 + i] = static_cast<uint8_t>(1 + i % 63);
+    return bytes;
+}
+
+// Writes KBACK3.KPX into a fresh data directory and loads it over a screen
+// that shows BEFORE everywhere and a black palette.
+void load(const std::vector<uint8_t>& bytes) {
+    std::string dir = temporaryDirectory();
+    std::ofstream(dir + "/KBACK3.KPX", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    startHeadless();
+    setDataDirectories({dir});
+    std::memset(FrameBuffer, BEFORE, FRAME_BUFFER_SIZE);
+    std::memset(Palette, 0, PALETTE_SIZE);
+    loadBackgroundPicture(3);
+}
+
+} // namespace
+
+TEST(PictureLoading, TheHeaderAndAnythingAfterThePaletteAreIgnored) {
+    std::vector<uint8_t> plain = pictureBytes(0);
+    std::vector<uint8_t> other = pictureBytes(0xAB);
+    other.insert(other.end(), 1000, 0x3F);
+    for (const auto& bytes : {plain, other}) {
+        load(bytes);
+        EXPECT_EQ(std::memcmp(FrameBuffer, plain.data() + 4, 64000), 0);
+        EXPECT_EQ(std::memcmp(Palette, plain.data() + 64004, 768), 0);
+    }
+}
+
+TEST(PictureLoading, AShortFileLeavesWhatItLacksAsItWas) {
+    struct Case {
+        size_t length;
+        size_t pixelsRead, coloursRead;
+    };
+    for (Case c : {Case{30004, 30000, 0}, Case{64004 + 300, 64000, 300}, Case{2, 0, 0}}) {
+        std::vector<uint8_t> bytes = pictureBytes(0);
+        bytes.resize(c.length);
+        load(bytes);
+        for (size_t i = 0; i < 64000; i++)
+            ASSERT_EQ(FrameBuffer[i], i < c.pixelsRead ? bytes[4 + i] : BEFORE)
+                << c.length << " " << i;
+        for (size_t i = 0; i < 768; i++)
+            ASSERT_EQ(Palette[i], i < c.coloursRead ? bytes[64004 + i] : 0) << c.length << " " << i;
+    }
+}
+
+TEST(PictureLoading, AMissingPictureEndsTheProgramThroughTheFatalFlash) {
+    EXPECT_EXIT(
+        {
+            startHeadless({keyAt(300, "space")});
+            setDataDirectories({temporaryDirectory()});
+            setEndHandler([](EndReason) {
+                std::fprintf(stderr, "ended by %s\n", fatalExitTaken ? "fatal" : "other");
+            });
+            loadBackgroundPicture(7);
+        },
+        ::testing::ExitedWithCode(0),
+        "cannot open the background picture KBACK7.KPX(.|\n)*ended by fatal");
+}

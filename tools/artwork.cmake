@@ -1,0 +1,19 @@
+# The built-in artwork: painted by our own generator at build time into a
+# source file that the game compiles as constant data.
+add_executable(kaplix-make-artwork
+  ${CMAKE_SOURCE_DIR}/tools/make_artwork.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/tiles.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/glyphs.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/digit_shapes.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/letter_shapes.cpp
+)
+target_include_directories(kaplix-make-artwork PRIVATE ${CMAKE_SOURCE_DIR})
+
+set(KAPLIX_ARTWORK_SOURCE ${CMAKE_BINARY_DIR}/generated/artwork_data.cpp)
+add_custom_command(
+  OUTPUT ${KAPLIX_ARTWORK_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND kaplix-make-artwork ${KAPLIX_ARTWORK_SOURCE}
+  DEPENDS kaplix-make-artwork
+  COMMENT "Painting the built-in artwork"
+)

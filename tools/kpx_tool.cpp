@@ -1,0 +1,390 @@
+// kaplix-kpx: turns a picture or a screen dump into a PNG file and a paletted
+// PNG file back into a picture, and checks a picture against the conventions
+// the game draws by.
+
+#include "tools/picture_check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <png.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 200;
+constexpr size_t HEADER_SIZE = 4;
+constexpr size_t PALETTE_START = HEADER_SIZE + WIDTH * HEIGHT;
+constexpr size_t PICTURE_SIZE = PALETTE_START + 768;
+constexpr int COLOURS = 256;
+constexpr int DAC_MAX = 63;
+constexpr int MAX_SCALE = 10;
+// The 4:3 screen shows the 200 rows as tall as 240 square pixels would be.
+constexpr int CORRECTED_HEIGHT = 240;
+constexpr char HEADER[HEADER_SIZE] = {'K', 'P', 'X', '\0'};
+
+const char USAGE[] = "usage: kaplix-kpx to-png IN.KPX OUT.png [--scale N]\n"
+                     "       kaplix-kpx from-png IN.png OUT.KPX\n"
+                     "       kaplix-kpx check FILE.KPX\n"
+                     "       kaplix-kpx --help\n"
+                     "to-png writes a paletted PNG of 320 x 200, or with --scale N (1 to 10)\n"
+                     "one of 320N x 240N, corrected to the 4:3 screen. from-png takes only an\n"
+                     "8-bit paletted PNG of 320 x 200. A screen dump reads like a picture.\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    std::vector<uint8_t> bytes;
+    uint8_t block[1 << 16];
+    for (size_t n; file && (n = std::fread(block, 1, sizeof block, file)) > 0;)
+        bytes.insert(bytes.end(), block, block + n);
+    int saved = errno;
+    bool failed = !file || std::ferror(file);
+    if (file)
+        std::fclose(file);
+    if (failed)
+        throw Refusal(path + ": cannot read it: " + std::strerror(saved));
+    return bytes;
+}
+
+// Through a temporary file beside the target, so that a failure halfway
+// never leaves a partial output, nor spoils an older file of the same name.
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        throw Refusal(path + ": cannot write it: " + std::strerror(errno));
+    mode_t mask = umask(0);
+    umask(mask);
+    bool written = fchmod(fd, 0666 & ~mask) == 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
+    }
+    int saved = errno;
+    written = close(fd) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        saved = written ? errno : saved;
+        unlink(temporary.c_str());
+        throw Refusal(path + ": cannot write it: " + std::strerror(saved));
+    }
+}
+
+uint32_t bigEndian(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Read from the chunks ahead of libpng, because libpng rejects a palette of
+// more than 256 entries with only "PLTE: invalid". A chunk is believed only
+// when its CRC holds, so that damage is not taken for a wrong format.
+struct PngHeader {
+    bool found = false;
+    uint32_t width = 0, height = 0;
+    int bitDepth = 0, colourType = 0;
+    size_t paletteEntries = 0;
+    std::string damage;
+};
+
+PngHeader readPngHeader(const std::vector<uint8_t>& png) {
+    PngHeader header;
+    for (size_t at = 8; header.damage.empty();) {
+        if (at + 12 > png.size() || png.size() - at - 12 < bigEndian(&png[at])) {
+            header.damage = "the file ends too early";
+            break;
+        }
+        uint32_t length = bigEndian(&png[at]);
+        std::string type(png.begin() + at + 4, png.begin() + at + 8);
+        if (type == "IDAT" || type == "IEND")
+            break;
+        const uint8_t* data = &png[at + 8];
+        if ((type == "IHDR" || type == "PLTE") &&
+            crc32(crc32(0, nullptr, 0), &png[at + 4], length + 4) != bigEndian(data + length))
+            header.damage = type + ": CRC error";
+        else if (type == "IHDR" && length == 13) {
+            header.found = true;
+            header.width = bigEndian(data);
+            header.height = bigEndian(data + 4);
+            header.bitDepth = data[8];
+            header.colourType = data[9];
+        } else if (type == "PLTE")
+            header.paletteEntries = length / 3;
+        at += 12 + size_t(length);
+    }
+    return header;
+}
+
+std::string colourTypeName(int type) {
+    switch (type) {
+    case PNG_COLOR_TYPE_GRAY:
+        return "greyscale";
+    case PNG_COLOR_TYPE_RGB:
+        return "RGB";
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return "greyscale with alpha";
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return "RGB with alpha";
+    }
+    return "colour type " + std::to_string(type);
+}
+
+std::string refusalReason(const std::vector<uint8_t>& png, const PngHeader& header) {
+    if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0)
+        return "not a PNG file";
+    if (!header.damage.empty())
+        return "a damaged PNG file: " + header.damage;
+    if (!header.found)
+        return "a damaged PNG file: no image header";
+    if (header.colourType != PNG_COLOR_TYPE_PALETTE)
+        return "not a paletted PNG (it is " + colourTypeName(header.colourType) +
+               "); only 8-bit paletted PNG files can become pictures";
+    if (header.bitDepth != 8)
+        return "a paletted PNG of bit depth " + std::to_string(header.bitDepth) + ", not 8";
+    if (header.width != WIDTH || header.height != HEIGHT)
+        return std::to_string(header.width) + " x " + std::to_string(header.height) +
+               " pixels, not 320 x 200";
+    if (header.paletteEntries > COLOURS)
+        return std::to_string(header.paletteEntries) + " palette entries, more than 256";
+    return "";
+}
+
+// Kept outside the functions that call setjmp: what libpng changes before a
+// longjmp is then still well defined after it.
+struct PngStream {
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+    char error[200] = "";
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* stream = static_cast<PngStream*>(png_get_error_ptr(png));
+    std::snprintf(stream->error, sizeof stream->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// A file that decodes is taken whole; its oddities are not the user's concern.
+void onPngWarning(png_structp, png_const_charp) {}
+
+void readPngBytes(png_structp png, png_bytep out, size_t count) {
+    auto* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    if (stream->bytes.size() - stream->position < count)
+        png_error(png, "the file ends too early");
+    std::memcpy(out, stream->bytes.data() + stream->position, count);
+    stream->position += count;
+}
+
+void writePngBytes(png_structp png, png_bytep data, size_t count) {
+    auto* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    stream->bytes.insert(stream->bytes.end(), data, data + count);
+}
+
+void flushPng(png_structp) {}
+
+// Decodes the 320 x 200 indices into pixels and the palette into palette,
+// entries long; false with the reason in stream.error for a damaged file.
+bool decodePng(PngStream& stream, uint8_t* pixels, png_color* palette, int& entries) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &stream, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(stream.error, sizeof stream.error, "out of memory");
+        return false;
+    }
+    png_bytep rows[HEIGHT];
+    for (int y = 0; y < HEIGHT; y++)
+        rows[y] = pixels + WIDTH * y;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &stream, readPngBytes);
+    png_set_benign_errors(png, 1);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != WIDTH || png_get_image_height(png, info) != HEIGHT ||
+        png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_bit_depth(png, info) != 8)
+        png_error(png, "the image header is not the first one in the file");
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    png_colorp plte = nullptr;
+    if (png_get_PLTE(png, info, &plte, &entries) != PNG_INFO_PLTE || entries > COLOURS)
+        png_error(png, "no usable palette");
+    std::memcpy(palette, plte, sizeof(png_color) * entries);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// An 8-bit paletted PNG of the given indices into stream.bytes.
+bool encodePng(PngStream& stream, const std::vector<uint8_t>& pixels, int width, int height,
+               const png_color* palette) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &stream, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(stream.error, sizeof stream.error, "out of memory");
+        return false;
+    }
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; y++)
+        rows[y] = const_cast<png_bytep>(pixels.data()) + size_t(width) * y;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &stream, writePngBytes, flushPng);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, COLOURS);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// The DAC takes 6 bits; a larger value, which check reports, shows as 63.
+uint8_t expandDac(uint8_t v) {
+    v = std::min<uint8_t>(v, DAC_MAX);
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// Rounded rather than cut, so that any 8-bit colour takes the nearest DAC
+// value; expandDac's results still come back exactly.
+uint8_t reduceToDac(uint8_t v) {
+    return static_cast<uint8_t>((v * DAC_MAX + 127) / 255);
+}
+
+int toPng(const std::string& in, const std::string& out, int scale) {
+    std::vector<uint8_t> picture = readFile(in);
+    if (picture.size() < PICTURE_SIZE) {
+        std::cerr << "kaplix-kpx: " << in << ": warning: " << picture.size() << " bytes, short of "
+                  << PICTURE_SIZE << "; the missing pixels and colours are taken as 0\n";
+        picture.resize(PICTURE_SIZE, 0);
+    }
+    int width = WIDTH * (scale ? scale : 1);
+    int height = scale ? CORRECTED_HEIGHT * scale : HEIGHT;
+    std::vector<uint8_t> pixels(size_t(width) * height);
+    for (int y = 0; y < height; y++) {
+        const uint8_t* source = picture.data() + HEADER_SIZE + WIDTH * (y * HEIGHT / height);
+        for (int x = 0; x < width; x++)
+            pixels[size_t(width) * y + x] = source[x * WIDTH / width];
+    }
+    png_color palette[COLOURS];
+    for (int i = 0; i < COLOURS; i++) {
+        const uint8_t* dac = picture.data() + PALETTE_START + 3 * i;
+        palette[i] = {expandDac(dac[0]), expandDac(dac[1]), expandDac(dac[2])};
+    }
+    PngStream stream;
+    if (!encodePng(stream, pixels, width, height, palette))
+        throw Refusal(out + ": cannot make the PNG: " + stream.error);
+    writeFile(out, stream.bytes);
+    return 0;
+}
+
+int fromPng(const std::string& in, const std::string& out) {
+    PngStream stream;
+    stream.bytes = readFile(in);
+    std::string reason = refusalReason(stream.bytes, readPngHeader(stream.bytes));
+    if (!reason.empty())
+        throw Refusal(in + ": " + reason);
+    std::vector<uint8_t> picture(PICTURE_SIZE, 0);
+    std::memcpy(picture.data(), HEADER, HEADER_SIZE);
+    png_color palette[COLOURS];
+    int entries = 0;
+    if (!decodePng(stream, picture.data() + HEADER_SIZE, palette, entries))
+        throw Refusal(in + ": a damaged PNG file: " + stream.error);
+    for (int i = 0; i < entries; i++) {
+        uint8_t* dac = picture.data() + PALETTE_START + 3 * i;
+        dac[0] = reduceToDac(palette[i].red);
+        dac[1] = reduceToDac(palette[i].green);
+        dac[2] = reduceToDac(palette[i].blue);
+    }
+    writeFile(out, picture);
+    return 0;
+}
+
+int check(const std::string& path) {
+    std::vector<std::string> problems = pictureProblems(readFile(path));
+    if (problems.empty())
+        std::cout << path << ": follows the conventions\n";
+    for (const std::string& problem : problems)
+        std::cout << path << ": " << problem << "\n";
+    return problems.empty() ? 0 : 1;
+}
+
+int parseScale(const std::string& text) {
+    int scale = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    if (error != std::errc() || end != text.data() + text.size() || scale < 1 || scale > MAX_SCALE)
+        throw UsageError("--scale needs a whole number from 1 to 10, not '" + text + "'");
+    return scale;
+}
+
+int run(const std::vector<std::string>& args) {
+    if (args.empty())
+        throw UsageError("no command");
+    const std::string& command = args[0];
+    if (command != "to-png" && command != "from-png" && command != "check")
+        throw UsageError("unknown command '" + command + "'");
+    std::vector<std::string> files;
+    int scale = 0;
+    for (size_t i = 1; i < args.size(); i++) {
+        if (args[i] == "--scale" && command == "to-png") {
+            if (i + 1 == args.size())
+                throw UsageError("--scale needs a value");
+            scale = parseScale(args[++i]);
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            throw UsageError("unknown option '" + args[i] + "' for " + command);
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    size_t wanted = command == "check" ? 1 : 2;
+    if (files.size() != wanted)
+        throw UsageError(command + " takes " + std::to_string(wanted) + " file name" +
+                         (wanted == 1 ? "" : "s"));
+    if (command == "to-png")
+        return toPng(files[0], files[1], scale);
+    if (command == "from-png")
+        return fromPng(files[0], files[1]);
+    return check(files[0]);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << USAGE;
+        return 0;
+    }
+    try {
+        return run(args);
+    } catch (const UsageError& error) {
+        std::cerr << "kaplix-kpx: " << error.what() << "\n" << USAGE;
+        return 2;
+    } catch (const Refusal& error) {
+        std::cerr << "kaplix-kpx: " << error.what() << "\n";
+        return 1;
+    }
+}
