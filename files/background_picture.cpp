@@ -9,7 +9,6 @@ namespace {
 
 constexpr char PICTURE_NAME_PATTERN[] = "KBACK?.KPX";
 constexpr int PICTURE_DIGIT_AT = 5;
-constexpr int BACKGROUND_HEADER_SIZE = 4;
 
 } // namespace
 

@@ -5,4 +5,10 @@
 
 #include <cstdint>
 
+// A picture file: a header the loader never reads, the pixels in screen
+// layout, then the palette; anything after it is ignored.
+constexpr int BACKGROUND_HEADER_SIZE = 4;
+constexpr int PICTURE_PALETTE_AT = BACKGROUND_HEADER_SIZE + 320 * 200;
+constexpr int PICTURE_FILE_SIZE = PICTURE_PALETTE_AT + 768;
+
 void loadBackgroundPicture(int16_t pictureNumber);

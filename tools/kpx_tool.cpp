@@ -4,6 +4,8 @@
 
 #include "tools/picture_check.h"
 
+#include "files/background_picture.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -23,9 +25,9 @@ namespace {
 
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 200;
-constexpr size_t HEADER_SIZE = 4;
-constexpr size_t PALETTE_START = HEADER_SIZE + WIDTH * HEIGHT;
-constexpr size_t PICTURE_SIZE = PALETTE_START + 768;
+constexpr size_t HEADER_SIZE = BACKGROUND_HEADER_SIZE;
+constexpr size_t PALETTE_START = PICTURE_PALETTE_AT;
+constexpr size_t PICTURE_SIZE = PICTURE_FILE_SIZE;
 constexpr int COLOURS = 256;
 constexpr int DAC_MAX = 63;
 constexpr int MAX_SCALE = 10;

@@ -1,5 +1,7 @@
 #include "tools/picture_check.h"
 
+#include "files/background_picture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -25,11 +27,11 @@ namespace {
 //                   index 20
 //   score panel     every 9 x 14 glyph cell of the PANEL table: index 20
 //   empty well      x 110..209 by y 9..188: never index 1 or 32..87
-constexpr size_t HEADER_SIZE = 4;
+constexpr size_t HEADER_SIZE = BACKGROUND_HEADER_SIZE;
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 200;
-constexpr size_t PALETTE_START = HEADER_SIZE + WIDTH * HEIGHT;
-constexpr size_t PICTURE_SIZE = PALETTE_START + 768;
+constexpr size_t PALETTE_START = PICTURE_PALETTE_AT;
+constexpr size_t PICTURE_SIZE = PICTURE_FILE_SIZE;
 constexpr int DAC_MAX = 63;
 
 constexpr int RAMP_BASE = 32;

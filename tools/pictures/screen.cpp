@@ -7,15 +7,14 @@
 
 #include "tools/pictures/screen.h"
 
+#include "files/artwork.h"
 #include "machine/text_font.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr int BLOCK_COLOURS = 7;
-constexpr int BLOCK_SHADES = 8;
-constexpr int BLOCK_BASE = 32;
+constexpr int BLOCK_BASE = BLOCK_SHADES_BASE;
 // The shades up to this one darken the block's colour; the ones above it
 // mix in white, so the ramp rises in luminance all the way.
 constexpr int FULL_SHADE = 4;
