@@ -1,5 +1,6 @@
 // The artwork built into the program, constant for the whole run: the block
-// tiles and the digits and letters. Each is stored as one byte per pixel, a
+// tiles, the digits and letters, the game-over caption, the record panels and
+// the title picture. Each is stored as one byte per pixel, a
 // palette index, rows top first; there is no transparent index.
 #pragma once
 
@@ -33,5 +34,28 @@ constexpr uint8_t GLYPH_SHADOW_INDEX = 17;
 constexpr uint8_t GLYPH_STROKE_BASE = 72;    // shades of block colour 5
 constexpr uint8_t QUESTION_STROKE_BASE = 56; // shades of block colour 3
 
+// GameOverCaption: one picture of 100 x 48 made of two words of 100 x 24,
+// Game above Over, which the game-over sequence moves separately.
+constexpr int CAPTION_WIDTH = 100;
+constexpr int CAPTION_WORD_HEIGHT = 24;
+constexpr int CAPTION_HEIGHT = 2 * CAPTION_WORD_HEIGHT;
+
+// The two record panels, stored one after the other as one picture of
+// 146 x 56: the NewRecordPanel (146 x 20) above the InitialsPanel (146 x 36).
+constexpr int RECORD_PANEL_WIDTH = 146;
+constexpr int NEW_RECORD_PANEL_HEIGHT = 20;
+constexpr int INITIALS_PANEL_HEIGHT = 36;
+constexpr int RECORD_PANELS_HEIGHT = NEW_RECORD_PANEL_HEIGHT + INITIALS_PANEL_HEIGHT;
+
+// TitlePicture: 64000 pixels in screen layout, then its own 768-byte palette.
+constexpr int TITLE_PIXELS = 320 * 200;
+constexpr int TITLE_PICTURE_SIZE = TITLE_PIXELS + 768;
+
 extern const uint8_t TileSheet[TILE_SHEET_SIZE];
 extern const uint8_t GlyphFont[GLYPH_FONT_SIZE];
+extern const uint8_t GameOverCaption[CAPTION_WIDTH * CAPTION_HEIGHT];
+extern const uint8_t RecordPanels[RECORD_PANEL_WIDTH * RECORD_PANELS_HEIGHT];
+inline const uint8_t* const NewRecordPanel = RecordPanels;
+inline const uint8_t* const InitialsPanel =
+    RecordPanels + RECORD_PANEL_WIDTH * NEW_RECORD_PANEL_HEIGHT;
+extern const uint8_t TitlePicture[TITLE_PICTURE_SIZE];

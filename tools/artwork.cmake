@@ -6,6 +6,9 @@ add_executable(kaplix-make-artwork
   ${CMAKE_SOURCE_DIR}/tools/artwork/glyphs.cpp
   ${CMAKE_SOURCE_DIR}/tools/artwork/digit_shapes.cpp
   ${CMAKE_SOURCE_DIR}/tools/artwork/letter_shapes.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/game_over_caption.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/record_panels.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/title_picture.cpp
 )
 target_include_directories(kaplix-make-artwork PRIVATE ${CMAKE_SOURCE_DIR})
 

@@ -3,8 +3,11 @@
 // as constant data. Usage: kaplix-make-artwork OUTPUT.cpp
 
 #include "files/artwork.h"
+#include "tools/artwork/game_over_caption.h"
 #include "tools/artwork/glyphs.h"
+#include "tools/artwork/record_panels.h"
 #include "tools/artwork/tiles.h"
+#include "tools/artwork/title_picture.h"
 
 #include <cstdio>
 #include <fstream>
@@ -30,8 +33,14 @@ int main(int argc, char** argv) {
     }
     static uint8_t tiles[TILE_SHEET_SIZE];
     static uint8_t glyphs[GLYPH_FONT_SIZE];
+    static uint8_t caption[CAPTION_WIDTH * CAPTION_HEIGHT];
+    static uint8_t panels[RECORD_PANEL_WIDTH * RECORD_PANELS_HEIGHT];
+    static uint8_t title[TITLE_PICTURE_SIZE];
     paintTileSheet(tiles);
     paintGlyphFont(glyphs);
+    paintGameOverCaption(caption);
+    paintRecordPanels(panels);
+    paintTitlePicture(title, title + TITLE_PIXELS);
 
     std::string temporary = std::string(argv[1]) + ".new";
     std::ofstream out(temporary);
@@ -39,6 +48,11 @@ int main(int argc, char** argv) {
            "#include \"files/artwork.h\"\n\n";
     writeArray(out, "const uint8_t TileSheet[TILE_SHEET_SIZE]", tiles, TILE_SHEET_SIZE);
     writeArray(out, "const uint8_t GlyphFont[GLYPH_FONT_SIZE]", glyphs, GLYPH_FONT_SIZE);
+    writeArray(out, "const uint8_t GameOverCaption[CAPTION_WIDTH * CAPTION_HEIGHT]", caption,
+               sizeof caption);
+    writeArray(out, "const uint8_t RecordPanels[RECORD_PANEL_WIDTH * RECORD_PANELS_HEIGHT]", panels,
+               sizeof panels);
+    writeArray(out, "const uint8_t TitlePicture[TITLE_PICTURE_SIZE]", title, sizeof title);
     out.close();
     if (!out || std::rename(temporary.c_str(), argv[1]) != 0) {
         std::fprintf(stderr, "kaplix-make-artwork: cannot write %s\n", argv[1]);
