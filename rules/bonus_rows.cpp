@@ -10,50 +10,84 @@
 
 #include <cstring>
 
-// TEMPORARY: points, rows and pictures as they will be, without the white flash, the band flash or
-// the wall marks.
+namespace {
+
+constexpr int LAST_PICTURE = 9;
+constexpr int WELL_BAND_END = 60500;   // below the band of well row 20
+constexpr int BOTTOM_ROW_BAND = 57710; // x 110, y 180: the band of well row 20
+constexpr int ROW_BAND_STEP = 2880;    // one well row of the screen
+constexpr int WELL_BAND_LEFT = 110;
+
+// One stored row: its mark is drawn while there is a slot for it.
+void award() {
+    if (gameState.bonusRows < BONUS_ROWS_MAX)
+        drawBonusMarker(gameState.bonusRows);
+    gameState.score += 50 * gameState.level + 50;
+    gameState.bonusRows++;
+}
+
+// Exactly one row goes however far past the limit the awards went; it
+// flashes while the screen still shows the well as it was.
+void deleteBottomRow() {
+    for (int row = WELL_LAST_ROW; row >= 2; row--)
+        copyWellRow(row - 1, row);
+    emptyWellRow(WELL_FIRST_ROW);
+    invalidateShadow();
+    flashBand(BOTTOM_ROW_BAND, WELL_BAND_END);
+    invalidateShadow();
+    redrawWell();
+    updatePanel();
+    gameState.bonusRows = BONUS_ROWS_MAX;
+}
+
+} // namespace
+
+// The marks are drawn while the screen is white, and come into view as the
+// colours return.
 void awardBonus() {
-    int awards = gameState.backToBack != 0 ? 2 : 1;
-    for (int i = 0; i < awards; i++) {
-        gameState.score += 50 * gameState.level + 50;
-        gameState.bonusRows++;
-    }
-    if (gameState.bonusRows > BONUS_ROWS_MAX) {
-        for (int row = WELL_LAST_ROW; row >= 2; row--)
-            copyWellRow(row - 1, row);
-        emptyWellRow(WELL_FIRST_ROW);
-        invalidateShadow();
-        redrawWell();
-        updatePanel();
-        gameState.bonusRows = BONUS_ROWS_MAX;
-    }
+    uint8_t saved[PALETTE_SIZE];
+    fadeToWhite(saved);
+    award();
+    if (gameState.backToBack != 0)
+        award();
+    fadeFromWhite(saved);
+    if (gameState.bonusRows > BONUS_ROWS_MAX)
+        deleteBottomRow();
     updatePanel();
 }
 
+// No points and no rows counted: whatever stood in the bottom rows is lost.
 void spendBonusRows() {
     int spent = gameState.bonusRows;
     for (int row = WELL_LAST_ROW; row > WELL_LAST_ROW - spent; row--)
         emptyWellRow(row);
     for (int row = WELL_LAST_ROW - spent; row >= WELL_FIRST_ROW; row--)
         copyWellRow(row, row + spent);
+    invalidateShadow();
     for (int row = WELL_FIRST_ROW; row <= spent; row++)
         emptyWellRow(row);
+    flashBand(ROW_BAND_STEP * (WELL_LAST_ROW + 1 - spent) + WELL_BAND_LEFT, WELL_BAND_END);
     invalidateShadow();
     redrawWell();
     updatePanel();
     gameState.bonusRows = 0;
+    clearBonusMarkers();
 }
 
+// The new picture covers the walls, so the marks of the stored rows are drawn
+// again before it fades in.
 void raiseLevel() {
     gameState.level++;
     fadeOut();
     std::memset(Palette, 0, sizeof Palette);
     presentPalette();
-    loadBackgroundPicture(gameState.level < 9 ? gameState.level : 9);
+    loadBackgroundPicture(gameState.level < LAST_PICTURE ? gameState.level : LAST_PICTURE);
     updatePanel();
     captureWellBackground();
     invalidateShadow();
     redrawWell();
+    for (int slot = 0; slot < gameState.bonusRows && slot < BONUS_MARK_SLOTS; slot++)
+        drawBonusMarker(slot);
     flushKeys();
     fadeIn();
 }

@@ -1,5 +1,6 @@
 #include "rules/score_panel.h"
 
+#include "display/record_panels.h"
 #include "files/artwork.h"
 #include "machine/machine.h"
 #include "rules/game_state.h"
@@ -16,6 +17,8 @@ constexpr int RECORD_SCORE_AT = 3574;
 constexpr int SCORE_AT = 12214;
 constexpr int ROWS_CLEARED_AT = 20863;
 constexpr int LEVEL_AT = 29512;
+constexpr int INITIALS_ENTRY_AT = 33064; // x 104, y 103: inside the initials box
+constexpr int INITIALS = 3;
 
 int32_t quotient(int32_t value, int32_t divisor) {
     return value / divisor;
@@ -51,19 +54,58 @@ void drawGlyph(uint16_t glyph, int offset) {
                     GLYPH_WIDTH);
 }
 
-// TEMPORARY: the record follows the score, but no initials are asked for yet.
+char readInitial() {
+    for (;;) {
+        int8_t ch = static_cast<int8_t>(readKey().character);
+        if (ch > 96)
+            ch = static_cast<int8_t>(ch - 32);
+        if (ch >= 'A' && ch <= 'Z')
+            return ch;
+    }
+}
+
+namespace {
+
+uint16_t letterGlyph(uint8_t character) {
+    return static_cast<uint16_t>(character - LETTER_GLYPH_OFFSET);
+}
+
+// Exactly three letters, no way back: each is shown in the box and at once
+// in the record line beside the well.
+void enterInitials() {
+    gameState.recordState = RECORD_INITIALS_TAKEN;
+    showRecordPanels();
+    drawGlyph(GLYPH_QUESTION, INITIALS_ENTRY_AT);
+    for (int i = 0; i < INITIALS; i++)
+        drawGlyph(GLYPH_QUESTION, RECORD_INITIALS_AT + GLYPH_WIDTH * i);
+    for (int i = 0; i < INITIALS; i++) {
+        char ch = readInitial();
+        gameState.recordInitials[i] = static_cast<uint8_t>(ch);
+        drawGlyph(letterGlyph(ch), INITIALS_ENTRY_AT + GLYPH_WIDTH * i);
+        if (i < INITIALS - 1)
+            drawGlyph(GLYPH_QUESTION, INITIALS_ENTRY_AT + GLYPH_WIDTH * (i + 1));
+        drawGlyph(letterGlyph(ch), RECORD_INITIALS_AT + GLYPH_WIDTH * i);
+    }
+    hideRecordPanels();
+}
+
+} // namespace
+
+// The record follows the score as soon as the score is higher; the first
+// time in a game, the game stops right here for the initials.
 void updatePanel() {
     if (gameState.score > gameState.recordScore) {
         gameState.recordChanged = 1;
         if (gameState.recordState == RECORD_UNBEATEN)
-            gameState.recordState = RECORD_INITIALS_TAKEN;
+            gameState.recordState = RECORD_JUST_BEATEN;
         gameState.recordScore = gameState.score;
     }
-    for (int i = 0; i < 3; i++)
-        drawGlyph(static_cast<uint16_t>(gameState.recordInitials[i] - LETTER_GLYPH_OFFSET),
-                  RECORD_INITIALS_AT + GLYPH_WIDTH * i);
+    for (int i = 0; i < INITIALS; i++)
+        drawGlyph(letterGlyph(gameState.recordInitials[i]), RECORD_INITIALS_AT + GLYPH_WIDTH * i);
     drawFiveDigits(gameState.recordScore, RECORD_SCORE_AT);
     drawFiveDigits(gameState.score, SCORE_AT);
     drawThreeDigits(gameState.rowsCleared, ROWS_CLEARED_AT);
     drawGlyph(static_cast<uint16_t>(gameState.level), LEVEL_AT);
+    if (gameState.recordState == RECORD_JUST_BEATEN)
+        enterInitials();
 }

@@ -18,5 +18,9 @@ constexpr uint16_t GLYPH_EXCLAMATION = 12;
 constexpr uint16_t GLYPH_QUESTION = 13;
 constexpr uint16_t GLYPH_LETTER_A = 26;
 
+// Waits for a letter key and returns it as a capital; every other key is
+// ignored.
+char readInitial();
+
 // One glyph of the font, every pixel copied, its top-left at offset.
 void drawGlyph(uint16_t glyph, int offset);

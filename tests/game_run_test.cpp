@@ -60,21 +60,25 @@ TEST(GameRun, QEndsTheProgramFromPlay) {
     EXPECT_LT(run.state["ms"], 2000);
 }
 
-// Eleven presses of cursor up make every pass a fall step: the pieces pile
-// up at once and the game is over long before the next key. Each level change
-// fades out and in, throwing keys away, so the presses come 700 ms apart.
+// The first drop beats the record of a first run, so the game stops for the
+// initials. Then eleven presses of cursor up make every pass a fall step: the
+// pieces pile up at once and the game is over long before the next key. Each
+// level change fades out and in, throwing keys away, so the presses come
+// 700 ms apart.
 const std::string TO_GAME_OVER = [] {
-    std::string script = START;
+    std::string script = START + "1000 space\n3000 k p x\n";
     for (int i = 0; i < 11; i++)
-        script += std::to_string(1000 + 700 * i) + " up\n";
+        script += std::to_string(4000 + 700 * i) + " up\n";
     return script;
 }();
+constexpr int64_t GAME_OVER_MS = 18000;
 
 TEST(GameRun, AGameOverWaitsForAKey) {
-    HeadlessRun over = runKaplix(TO_GAME_OVER, 11000);
-    HeadlessRun later = runKaplix(TO_GAME_OVER, 11500);
+    HeadlessRun over = runKaplix(TO_GAME_OVER, GAME_OVER_MS);
+    HeadlessRun later = runKaplix(TO_GAME_OVER, GAME_OVER_MS + 500);
     ASSERT_EQ(over.status, 0) << over.errors;
     EXPECT_EQ(over.state["level"], 11);
+    EXPECT_EQ(over.state["recordInitials"], "KPX");
     EXPECT_NE(row(over, 1), "..........");
     EXPECT_EQ(over.state["board"], later.state["board"]);
     EXPECT_EQ(over.state["score"], later.state["score"]);
@@ -83,8 +87,8 @@ TEST(GameRun, AGameOverWaitsForAKey) {
 // After a game over any key but Esc starts a new game at the start level,
 // with fresh counters and the record and next piece carried over.
 TEST(GameRun, AnyKeyButEscAfterTheGameOverStartsANewGame) {
-    HeadlessRun over = runKaplix(TO_GAME_OVER, 11000);
-    HeadlessRun again = runKaplix(TO_GAME_OVER + "12000 x\n", 13000);
+    HeadlessRun over = runKaplix(TO_GAME_OVER, GAME_OVER_MS);
+    HeadlessRun again = runKaplix(TO_GAME_OVER + "19000 x\n", 20000);
     ASSERT_EQ(again.status, 0) << again.errors;
     EXPECT_EQ(again.state["level"], 0);
     EXPECT_EQ(again.state["startLevel"], 0);
@@ -104,10 +108,10 @@ TEST(GameRun, AnyKeyButEscAfterTheGameOverStartsANewGame) {
 }
 
 TEST(GameRun, EscAfterTheGameOverLeadsBackToTheMenu) {
-    HeadlessRun run = runKaplix(TO_GAME_OVER + "12000 esc\n13000 esc\n", 20000);
+    HeadlessRun run = runKaplix(TO_GAME_OVER + "19000 esc\n20000 esc\n", 30000);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.state["end"], "exit");
-    EXPECT_EQ(run.state["ms"], 13000);
+    EXPECT_EQ(run.state["ms"], 20000);
     EXPECT_EQ(run.state["score"], 0) << "the counters were reset for the menu";
     EXPECT_EQ(run.state["level"], 0);
 }

@@ -137,7 +137,9 @@ TEST(PieceTurn, ARescueErasesTheRecordedCellsAfterRowsMovedIntoThem) {
 TEST(PieceTurn, EnterThrowsThePieceAwayOnlyWithBonusRows) {
     gameState.bonusRows = 1;
     EXPECT_EQ(turnOf(SQUARE, {keyAt(300, "enter")}, {"2222.22222"}), TURN_CONTINUE);
-    EXPECT_EQ(machineNanoseconds(), 300 * NS_PER_MS);
+    // Thrown away at once: the rest of the turn is the band flash, a hundred
+    // refreshes from the next one on.
+    EXPECT_EQ(refreshIndex(machineNanoseconds()), refreshIndex(300 * NS_PER_MS) + 100);
     EXPECT_EQ(wellPicture(), emptyRows(20));
     EXPECT_EQ(gameState.score, 0);
     EXPECT_EQ(gameState.bonusRows, 0);

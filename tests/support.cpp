@@ -5,6 +5,7 @@
 #include "display/well.h"
 #include "machine/timing.h"
 #include "rules/board.h"
+#include "rules/game_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,9 @@ void startEmptyWell() {
     for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
         FrameBuffer[i] = static_cast<uint8_t>(BACKGROUND_PATTERN_BASE + (i * 7 + i / 320) % 13);
     captureWellBackground();
+    // Far out of reach, so that no game stops for the initials unless a test
+    // asks for it.
+    gameState.recordScore = 1 << 30;
     resetBoard();
     invalidateShadow();
     redrawWell();
