@@ -59,9 +59,8 @@ int main(int argc, char** argv) {
         std::printf("kaplix %s\n", KAPLIX_VERSION);
         return 0;
     }
-    std::string dir = options.dir.empty() ? "." : options.dir;
-    if (!isDirectory(dir))
-        return badCommandLine("--dir " + dir + " is not a directory");
+    if (!options.dir.empty() && !isDirectory(options.dir))
+        return badCommandLine("--dir " + options.dir + " is not a directory");
     if (!options.dataDir.empty() && !isDirectory(options.dataDir))
         return badCommandLine("--data-dir " + options.dataDir + " is not a directory");
 
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
         }
     }
     useBackend(backend);
-    setFileDirectory(dir);
+    setFileDirectory(options.dir.empty() ? defaultFileDirectory() : options.dir);
     setDataDirectories(dataDirectories());
     setEndHandler(writeDumps);
     setQuitHandler(quitGame);

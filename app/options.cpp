@@ -3,6 +3,7 @@
 #include "app/key_script.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 const char* const USAGE =
@@ -12,6 +13,7 @@ const char* const USAGE =
     "\n"
     "  --fullscreen       start in fullscreen (Alt+Enter or F11 toggles it)\n"
     "  --dir DIR          where the settings and record files are kept\n"
+    "                     (default $XDG_DATA_HOME/kaplix or ~/.local/share/kaplix)\n"
     "  --data-dir DIR     where the background pictures are found\n"
     "  --headless         no window: a virtual clock driven by a key script\n"
     "  --keys FILE        the key script: one 'MS KEY [KEY ...]' event a line\n"
@@ -30,6 +32,18 @@ template <typename Number> bool parseNumber(const char* text, Number& value) {
 }
 
 } // namespace
+
+// A relative XDG_DATA_HOME is to be ignored like an unset one. Without a home
+// the files stay in the current directory.
+std::string defaultFileDirectory() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return std::string(data) + "/kaplix";
+    const char* home = std::getenv("HOME");
+    if (home && home[0])
+        return std::string(home) + "/.local/share/kaplix";
+    return ".";
+}
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     bool endGiven = false;

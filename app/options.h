@@ -22,3 +22,7 @@ struct Options {
 // False with a message in error when the command line cannot be used.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 extern const char* const USAGE;
+
+// Where the settings and record files go without --dir: the user's data
+// directory, made only when the first file is saved.
+std::string defaultFileDirectory();

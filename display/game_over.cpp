@@ -1,19 +1,104 @@
 #include "display/game_over.h"
 
 #include "display/well.h"
+#include "files/artwork.h"
 #include "machine/machine.h"
+#include "rules/game_state.h"
 
 #include <cstring>
 
-constexpr int CAPTION_Y = 75;
-constexpr int CAPTION_HEIGHT = 48;
+namespace {
 
-// TEMPORARY: a plain dark band framed in white across the middle of the well.
-void showGameOver() {
-    for (int y = 0; y < CAPTION_HEIGHT; y++) {
-        uint8_t* row = FrameBuffer + SCREEN_WIDTH * (CAPTION_Y + y) + WELL_X;
-        bool edge = y == 0 || y == CAPTION_HEIGHT - 1;
-        std::memset(row, edge ? 15 : 1, WELL_WIDTH);
-        row[0] = row[WELL_WIDTH - 1] = 15;
+// The caption at rest, filling the width of the well: Game at y 75 to 98,
+// Over at y 99 to 122.
+constexpr int CAPTION_Y = 75;
+constexpr int WELL_LAST_Y = WELL_Y + WELL_HEIGHT - 1;
+static_assert(CAPTION_WIDTH == WELL_WIDTH);
+
+constexpr int MOSAIC_FIRST = 2;
+constexpr int MOSAIC_LAST = 180;
+
+// The words move one row a frame and touch in the last frame; in frame 0 both
+// lie just outside the well.
+constexpr int CAPTION_LAST_FRAME = 90;
+
+const uint8_t* const TopWord = GameOverCaption;
+const uint8_t* const BottomWord = GameOverCaption + CAPTION_WIDTH * CAPTION_WORD_HEIGHT;
+
+uint8_t* wellRow(int y) {
+    return FrameBuffer + SCREEN_WIDTH * y + WELL_X;
+}
+
+bool inWell(int y) {
+    return y >= WELL_Y && y <= WELL_LAST_Y;
+}
+
+// Only the rows that lie in the well are drawn.
+void drawWord(const uint8_t* word, int top) {
+    for (int i = 0; i < CAPTION_WORD_HEIGHT; i++)
+        if (inWell(top + i))
+            std::memcpy(wellRow(top + i), word + CAPTION_WIDTH * i, CAPTION_WIDTH);
+}
+
+// The WorkBuffer keeps the capture that the mosaic never touched.
+void restoreRow(int y) {
+    if (inWell(y))
+        std::memcpy(wellRow(y), WorkBuffer + WELL_WIDTH * (y - WELL_Y), WELL_WIDTH);
+}
+
+void showWellBackground() {
+    for (int y = 0; y < WELL_HEIGHT; y++)
+        std::memcpy(wellRow(WELL_Y + y), WellBackground + WELL_WIDTH * y, WELL_WIDTH);
+}
+
+// One frame per refresh even where drawing it takes less than the retrace;
+// one pending key is thrown away per frame.
+void endFrame() {
+    waitRetraceStart();
+    waitRetraceEnd();
+    if (keyPending())
+        readKey();
+}
+
+void bringInCaption() {
+    for (int f = 0;; f++) {
+        int topWordY = CAPTION_Y - CAPTION_LAST_FRAME + f;
+        int bottomWordY = CAPTION_Y + CAPTION_WORD_HEIGHT + CAPTION_LAST_FRAME - f;
+        drawWord(TopWord, topWordY);
+        drawWord(BottomWord, bottomWordY);
+        endFrame();
+        if (f == CAPTION_LAST_FRAME)
+            return;
+        // The rows the words leave in the next frame show the well again.
+        restoreRow(topWordY);
+        restoreRow(bottomWordY + CAPTION_WORD_HEIGHT - 1);
     }
+}
+
+} // namespace
+
+// Each block's top-left pixel is its own source and lies above and left of
+// the others, so the step works in place in reading order.
+void pixelateWellBackground(int n) {
+    for (int y = 0; y < WELL_HEIGHT; y++) {
+        const uint8_t* source = WellBackground + WELL_WIDTH * (n * (y / n));
+        uint8_t* row = WellBackground + WELL_WIDTH * y;
+        for (int x = 0; x < WELL_WIDTH; x++)
+            row[x] = source[n * (x / n)];
+    }
+}
+
+void showGameOver() {
+    if (optionFlags.smoothOff != 0) {
+        drawWord(TopWord, CAPTION_Y);
+        drawWord(BottomWord, CAPTION_Y + CAPTION_WORD_HEIGHT);
+        return;
+    }
+    captureWellBackground();
+    for (int n = MOSAIC_FIRST; n <= MOSAIC_LAST; n++) {
+        pixelateWellBackground(n);
+        showWellBackground();
+        endFrame();
+    }
+    bringInCaption();
 }

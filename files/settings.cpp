@@ -1,7 +1,90 @@
 #include "files/settings.h"
 
-// TEMPORARY: nothing is read or written yet; every run starts from the defaults.
-void loadSettings() {}
-void saveSettings() {}
-void loadRecord() {}
-void saveRecord() {}
+#include "machine/machine.h"
+#include "rules/game_state.h"
+
+#include <cstdint>
+
+namespace {
+
+// KAPLIX.CFG, 4 bytes:
+//   0  smoothOff       0: Smooth on, anything else: off
+//   1  quickFadeOff    0: Quick Fade on
+//   2  quickEraseOff   0: Quick Erase on
+//   3  the low byte of the start level, 0 to 9 as this program writes it
+// KAPLIX.HIS, 7 bytes:
+//   0  the three initials, the first first
+//   3  the record, a signed 32-bit number, least significant byte first
+// Neither has a header, a version, a checksum or a terminator.
+const char SETTINGS_FILE[] = "KAPLIX.CFG";
+const char RECORD_FILE[] = "KAPLIX.HIS";
+constexpr int INITIALS = 3;
+constexpr int SCORE_BYTES = 4;
+constexpr int BITS_PER_BYTE = 8;
+constexpr uint16_t LOW_BYTE = 0x00FF;
+
+// The score's bytes in file order, whatever the host's own order.
+void scoreToBytes(int32_t score, uint8_t* bytes) {
+    uint32_t value = static_cast<uint32_t>(score);
+    for (int i = 0; i < SCORE_BYTES; i++)
+        bytes[i] = static_cast<uint8_t>(value >> (BITS_PER_BYTE * i));
+}
+
+int32_t scoreFromBytes(const uint8_t* bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < SCORE_BYTES; i++)
+        value |= static_cast<uint32_t>(bytes[i]) << (BITS_PER_BYTE * i);
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+void loadSettings() {
+    FileHandle file = openForReading(SETTINGS_FILE);
+    if (file < 0)
+        return;
+    uint16_t level = static_cast<uint16_t>(gameState.level);
+    uint8_t levelByte = static_cast<uint8_t>(level & LOW_BYTE);
+    readBytes(file, 1, &optionFlags.smoothOff);
+    readBytes(file, 1, &optionFlags.quickFadeOff);
+    readBytes(file, 1, &optionFlags.quickEraseOff);
+    readBytes(file, 1, &levelByte);
+    gameState.level = static_cast<int16_t>((level & ~LOW_BYTE) | levelByte);
+    closeFile(file);
+}
+
+void loadRecord() {
+    FileHandle file = openForReading(RECORD_FILE);
+    if (file < 0)
+        return;
+    // Bytes missing at the end of a short file leave those of the old score.
+    uint8_t score[SCORE_BYTES];
+    scoreToBytes(gameState.recordScore, score);
+    readBytes(file, INITIALS, gameState.recordInitials);
+    readBytes(file, SCORE_BYTES, score);
+    gameState.recordScore = scoreFromBytes(score);
+    closeFile(file);
+}
+
+bool saveSettings() {
+    FileHandle file = createForWriting(SETTINGS_FILE);
+    if (file < 0)
+        return false;
+    uint8_t levelByte = static_cast<uint8_t>(static_cast<uint16_t>(gameState.level) & LOW_BYTE);
+    writeBytes(file, 1, &optionFlags.smoothOff);
+    writeBytes(file, 1, &optionFlags.quickFadeOff);
+    writeBytes(file, 1, &optionFlags.quickEraseOff);
+    writeBytes(file, 1, &levelByte);
+    return closeFile(file);
+}
+
+bool saveRecord() {
+    FileHandle file = createForWriting(RECORD_FILE);
+    if (file < 0)
+        return false;
+    uint8_t score[SCORE_BYTES];
+    scoreToBytes(gameState.recordScore, score);
+    writeBytes(file, INITIALS, gameState.recordInitials);
+    writeBytes(file, SCORE_BYTES, score);
+    return closeFile(file);
+}

@@ -3,7 +3,12 @@
 // start-up, written at exit only when they changed.
 #pragma once
 
+// A file that cannot be opened leaves the values as they are; a short file
+// fills only the fields, or the leading bytes of a field, that it holds.
 void loadSettings();
-void saveSettings();
 void loadRecord();
-void saveRecord();
+
+// False when the file could not be stored whole; the old file is then left
+// as it was and the machine layer has already said why on stderr.
+bool saveSettings();
+bool saveRecord();

@@ -107,15 +107,20 @@ bool handleTurnResult(TurnResult result) {
     }
 }
 
+// A settings file that cannot be written must not cost the record as well:
+// both saves are tried before the fatal exit.
 void shutDown() {
     setTextMode();
     gameState.level = gameState.startLevel;
     bool optionsChanged =
         std::memcmp(&optionFlags, gameState.optionsAtLoad, sizeof gameState.optionsAtLoad) != 0;
+    bool stored = true;
     if (optionsChanged || gameState.startLevel != gameState.levelAtLoad)
-        saveSettings();
+        stored = saveSettings();
     if (gameState.recordChanged)
-        saveRecord();
+        stored = saveRecord() && stored;
+    if (!stored)
+        fatalExit();
 }
 
 void runGame() {

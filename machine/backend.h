@@ -55,6 +55,9 @@ void useBackend(Backend* backend);
 void setFileDirectory(const std::string& directory);
 void setDataDirectories(const std::vector<std::string>& directories);
 bool isDirectory(const std::string& path);
+// Makes the directory and any missing parents; false, with errno set, when
+// the path cannot be a directory.
+bool ensureDirectory(const std::string& path);
 std::string executableDirectory(); // empty when it cannot be told
 using QuitHandler = void (*)();
 void setQuitHandler(QuitHandler handler); // the game's shutdown; must not return

@@ -69,10 +69,14 @@ std::string joined(const std::string& directory, const char* name) {
 
 // The shutdown saves in text mode, so the text screen shows why a save failed
 // while the fatal exit flashes.
-void reportWriteFailure(const OpenFile& file, const char* what) {
-    std::string message = "cannot save " + file.path + ": " + what + ": " + std::strerror(errno);
+void reportSaveFailure(const std::string& path, const std::string& why) {
+    std::string message = "cannot save " + path + ": " + why;
     std::fprintf(stderr, "kaplix: %s\n", message.c_str());
     printText(message.c_str());
+}
+
+void reportWriteFailure(const OpenFile& file, const char* what) {
+    reportSaveFailure(file.path, std::string(what) + ": " + std::strerror(errno));
 }
 
 } // namespace
@@ -87,6 +91,15 @@ void setDataDirectories(const std::vector<std::string>& directories) {
 bool isDirectory(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ensureDirectory(const std::string& path) {
+    if (isDirectory(path))
+        return true;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !ensureDirectory(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(path));
 }
 
 std::string executableDirectory() {
@@ -133,11 +146,18 @@ FileHandle openForReading(const char* name) {
 }
 
 FileHandle createForWriting(const char* name) {
-    FileHandle handle = freeSlot();
-    if (handle < 0 || !isBareName(name))
-        return -1;
     OpenFile file;
     file.path = joined(playerDirectory, name);
+    FileHandle handle = freeSlot();
+    if (handle < 0 || !isBareName(name)) {
+        reportSaveFailure(file.path, handle < 0 ? "too many open files" : "not a plain file name");
+        return -1;
+    }
+    // The player's directory is made only when something is first saved in it.
+    if (!ensureDirectory(playerDirectory)) {
+        reportWriteFailure(file, "cannot create its directory");
+        return -1;
+    }
     file.temporary = joined(playerDirectory, (std::string(".") + name + ".XXXXXX").c_str());
     file.fd = ::mkostemp(file.temporary.data(), O_CLOEXEC);
     if (file.fd < 0) {

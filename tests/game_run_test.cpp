@@ -39,7 +39,10 @@ TEST(GameRun, EscInTheFirstMenuEndsTheRunWithoutAGame) {
     HeadlessRun run = runKaplix("150 esc\n400 esc\n", 60000);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.state["end"], "exit");
-    EXPECT_EQ(run.state["ms"], 400) << "the first Esc came during the fade";
+    // The first Esc came during the fade; the menu reads the second at the
+    // start of its next pass, within one refresh.
+    EXPECT_GE(run.state["ms"], 400);
+    EXPECT_LT(run.state["ms"], 415);
     // One draw from state 1, for the first next piece: no game, no seed.
     EXPECT_EQ(run.state["randomState"], 22695478u);
     EXPECT_EQ(run.state["recordInitials"], "TOP");
@@ -111,7 +114,8 @@ TEST(GameRun, EscAfterTheGameOverLeadsBackToTheMenu) {
     HeadlessRun run = runKaplix(TO_GAME_OVER + "19000 esc\n20000 esc\n", 30000);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.state["end"], "exit");
-    EXPECT_EQ(run.state["ms"], 20000);
+    EXPECT_GE(run.state["ms"], 20000) << "the menu reads Esc at its next pass";
+    EXPECT_LT(run.state["ms"], 20015);
     EXPECT_EQ(run.state["score"], 0) << "the counters were reset for the menu";
     EXPECT_EQ(run.state["level"], 0);
 }

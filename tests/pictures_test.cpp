@@ -115,12 +115,15 @@ TEST_F(Pictures, EveryGlyphPlaceIsGround) {
                     ASSERT_EQ(pixel(n, x, y), GROUND) << pictureName(n) << " " << x << " " << y;
 }
 
-TEST_F(Pictures, TheDigitsStandOutFromTheirGroundAndShadow) {
+// The ground carries the dark lettering of the record panels and caption as
+// well as the digits, so it is light and everything drawn on it darker.
+TEST_F(Pictures, TheDigitsAndLetteringStandOutFromTheirLightGround) {
     for (int n = 0; n < PICTURES; n++) {
-        EXPECT_LT(luminance(n, GROUND), 8) << pictureName(n);
+        EXPECT_GT(luminance(n, GROUND), 44) << pictureName(n);
         EXPECT_LT(luminance(n, SHADOW), luminance(n, GROUND)) << pictureName(n);
+        EXPECT_LT(luminance(n, 1), luminance(n, GROUND) - 35) << pictureName(n);
         for (int k = 0; k < 7; k++)
-            EXPECT_GT(luminance(n, DIGIT_STROKES + k), luminance(n, GROUND) + 20)
+            EXPECT_LT(luminance(n, DIGIT_STROKES + k), luminance(n, GROUND) - 15)
                 << pictureName(n) << " shade " << k;
     }
 }

@@ -105,18 +105,20 @@ std::string temporaryDirectory() {
 }
 
 HeadlessRun runKaplix(const std::string& script, int64_t endMs,
-                      const std::vector<std::string>& args) {
-    std::string dir = temporaryDirectory();
-    std::string keys = dir + "/keys.txt", state = dir + "/state.json", screen = dir + "/screen.kpx",
-                errors = dir + "/stderr.txt";
+                      const std::vector<std::string>& args, const std::string& dir) {
+    HeadlessRun run;
+    run.dir = dir.empty() ? temporaryDirectory() : dir;
+    // The run's own files stay apart from the game's.
+    std::string own = temporaryDirectory();
+    std::string keys = own + "/keys.txt", state = own + "/state.json", screen = own + "/screen.kpx",
+                errors = own + "/stderr.txt";
     std::ofstream(keys) << script;
     std::string command = std::string(KAPLIX_BINARY) + " --headless --keys " + keys + " --end-ms " +
-                          std::to_string(endMs) + " --dir " + dir + " --dump-state " + state +
+                          std::to_string(endMs) + " --dir " + run.dir + " --dump-state " + state +
                           " --dump-screen " + screen;
     for (const std::string& arg : args)
         command += " " + arg;
     command += " 2>" + errors + " </dev/null";
-    HeadlessRun run;
     int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.errors = readFile(errors);

@@ -26,6 +26,7 @@ void fillWell(const std::vector<std::string>& rows);
 std::vector<std::string> wellPicture(int firstRow = 1);
 
 struct HeadlessRun {
+    std::string dir; // the --dir of the run
     int status = -1;
     std::string errors; // what the run wrote on stderr
     nlohmann::json state;
@@ -33,9 +34,10 @@ struct HeadlessRun {
 };
 
 // Runs kaplix --headless with the script text and the extra arguments, in a
-// fresh temporary directory that holds the settings and record files.
+// fresh temporary directory that holds the settings and record files, or in
+// dir when given, so that one run can read what the last one left.
 HeadlessRun runKaplix(const std::string& script, int64_t endMs,
-                      const std::vector<std::string>& args = {});
+                      const std::vector<std::string>& args = {}, const std::string& dir = "");
 
 // A fresh temporary directory, removed when the test process ends.
 std::string temporaryDirectory();

@@ -8,9 +8,15 @@ add_executable(kaplix-make-artwork
   ${CMAKE_SOURCE_DIR}/tools/artwork/letter_shapes.cpp
   ${CMAKE_SOURCE_DIR}/tools/artwork/game_over_caption.cpp
   ${CMAKE_SOURCE_DIR}/tools/artwork/record_panels.cpp
+  ${CMAKE_SOURCE_DIR}/machine/text_font.cpp
   ${CMAKE_SOURCE_DIR}/tools/artwork/title_picture.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/title_logo.cpp
+  ${CMAKE_SOURCE_DIR}/tools/artwork/title_controls.cpp
 )
 target_include_directories(kaplix-make-artwork PRIVATE ${CMAKE_SOURCE_DIR})
+# The title is shaded in floating point; without fused multiply-adds every
+# machine rounds the same way and paints the same pixels.
+target_compile_options(kaplix-make-artwork PRIVATE -ffp-contract=off)
 
 set(KAPLIX_ARTWORK_SOURCE ${CMAKE_BINARY_DIR}/generated/artwork_data.cpp)
 add_custom_command(

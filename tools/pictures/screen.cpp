@@ -19,12 +19,13 @@ constexpr int BLOCK_BASE = BLOCK_SHADES_BASE;
 // mix in white, so the ramp rises in luminance all the way.
 constexpr int FULL_SHADE = 4;
 constexpr double DARKEST_SCALE = 0.6;
-constexpr double WHITE_PER_SHADE = 0.2;
-// Aqua, red, orange, purple, blue, gold and green, hues far apart. The gold
-// and the purple are also the glyphs' strokes, so even their darkest shades
-// stand out from the panel ground.
-constexpr uint32_t BLOCK_HUES[BLOCK_COLOURS] = {0x18c0e0, 0xe82840, 0xf07418, 0xc050e8,
-                                                0x3060f0, 0xf8e028, 0x38c840};
+constexpr double WHITE_PER_SHADE = 0.1;
+// Aqua, red, orange, purple, gold, blue and green, hues far apart. The blue
+// and the purple are also the strokes of the digits and letters, drawn on the
+// light ground that the dark lettering of the record panels needs too: even
+// their lightest stroke shades stay well below that ground.
+constexpr uint32_t BLOCK_HUES[BLOCK_COLOURS] = {0x18c0e0, 0xe82840, 0xf07418, 0xa040d8,
+                                                0xf8e028, 0x3060f0, 0x38c840};
 
 constexpr double METAL_DARKEST = 0.08;
 constexpr double METAL_STEP = 0.075;
@@ -200,7 +201,8 @@ void setFixedPalette(Picture& picture, const ThemeColours& colours) {
 
     Colour ground = rgb(colours.ground);
     setEntry(picture, GROUND, ground);
-    setEntry(picture, SHADOW, ground * 0.35);
+    // A light shadow: the lettering on the ground is dark.
+    setEntry(picture, SHADOW, ground * 0.72);
     setEntry(picture, WINDOW_LIGHT, mix(ground, tint * 0.5, 0.35));
     setEntry(picture, CAPTION, rgb(colours.caption));
 

@@ -43,8 +43,8 @@ struct Picture {
 struct ThemeColours {
     uint32_t metal;   // the tint of the frames' metal
     uint32_t well;    // the empty well, very dark
-    uint32_t ground;  // the panel's ground under the digits, deep and dark
-    uint32_t caption; // the captions' letters, light
+    uint32_t ground;  // the panel's ground under the digits and panel lettering, light
+    uint32_t caption; // the captions' letters, dark
 };
 
 // The palette index of each pixel of the frames, the panel and the well.
