@@ -18,23 +18,6 @@ namespace fs = std::filesystem;
 
 using Bytes = std::string;
 
-Bytes readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> namesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The first drop beats the record 0 of a first run and asks for the
 // initials; Q ends the run. Quick Erase changes nothing of this course.
 std::string setARecord(const std::string& menuKeys = "") {

@@ -39,5 +39,10 @@ struct HeadlessRun {
 HeadlessRun runKaplix(const std::string& script, int64_t endMs,
                       const std::vector<std::string>& args = {}, const std::string& dir = "");
 
+// Whole files as bytes, and the sorted names in a directory.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+std::vector<std::string> namesIn(const std::string& dir);
+
 // A fresh temporary directory, removed when the test process ends.
 std::string temporaryDirectory();

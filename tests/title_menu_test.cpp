@@ -78,11 +78,6 @@ bool turnedBy(const uint8_t* palette, int n) {
     return true;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 } // namespace
 
 TEST(TitleMenu, KeysChooseTheLevelAndSwitchTheOptionsUntilEnterOrEsc) {
