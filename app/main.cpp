@@ -38,10 +38,14 @@ void quitGame() {
 std::vector<std::string> dataDirectories() {
     if (!options.dataDir.empty())
         return {options.dataDir};
+    // The installed place, the same place relative to the executable (an
+    // installation moved elsewhere), and beside it (a build tree).
     std::vector<std::string> places = {KAPLIX_DATA_DIR};
     std::string beside = executableDirectory();
-    if (!beside.empty())
+    if (!beside.empty()) {
+        places.push_back(beside + "/../share/kaplix");
         places.push_back(beside);
+    }
     return places;
 }
 
