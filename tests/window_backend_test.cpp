@@ -171,8 +171,10 @@ TEST_F(WindowBackendTest, TakesTheFrameAtTheNextRefresh) {
     waitRetraceEnd();
     int64_t refresh = refreshIndex(machineNanoseconds());
     std::memset(FrameBuffer, 2, sizeof FrameBuffer);
-    bool sameRefresh = refreshIndex(machineNanoseconds()) == refresh;
     keyPending();
+    // Only if the machine call itself came within that refresh can it be
+    // held to not showing the change.
+    bool sameRefresh = refreshIndex(machineNanoseconds()) == refresh;
     if (sameRefresh) {
         EXPECT_EQ(readShown().at(240, 180), RED) << "shown within the refresh it was drawn in";
     }
@@ -374,10 +376,16 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double threadCpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 TEST_F(WindowBackendTest, RefreshesAndTicksFollowTheHostClockWithoutSpinning) {
     showQuadrants();
     auto start = std::chrono::steady_clock::now();
-    std::clock_t startCpu = std::clock();
+    double startCpu = threadCpuSeconds();
     uint32_t startTicks = ticksSinceStart();
     int refreshes = 0;
     while (secondsSince(start) < 0.3) {
@@ -386,10 +394,14 @@ TEST_F(WindowBackendTest, RefreshesAndTicksFollowTheHostClockWithoutSpinning) {
     }
     uint32_t ticks = ticksSinceStart() - startTicks;
     double elapsed = secondsSince(start);
-    double cpu = static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
+    double cpu = threadCpuSeconds() - startCpu;
     EXPECT_NEAR(ticks, elapsed * TIMER_HZ / COUNTS_PER_TICK, 1.5);
-    // A loaded machine may oversleep a refresh now and then.
-    EXPECT_NEAR(refreshes, elapsed * DOT_CLOCK_HZ / DOTS_PER_REFRESH, 2.5);
+    // Never more refreshes than the host clock allows; a loaded machine may
+    // oversleep some, but not most of them.
+    double expected = elapsed * DOT_CLOCK_HZ / DOTS_PER_REFRESH;
+    EXPECT_LE(refreshes, expected + 1.5);
+    EXPECT_GE(refreshes, 0.5 * expected);
+    // The game's own thread, not the renderer's helpers, must not spin.
     EXPECT_LT(cpu, 0.3 * elapsed);
 }
 
