@@ -54,8 +54,7 @@ void showWellBackground() {
 // One frame per refresh even where drawing it takes less than the retrace;
 // one pending key is thrown away per frame.
 void endFrame() {
-    waitRetraceStart();
-    waitRetraceEnd();
+    waitWholeRetrace();
     if (keyPending())
         readKey();
 }

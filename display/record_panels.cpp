@@ -55,8 +55,7 @@ void discardOneKey() {
 void slideNewRecordPanelDown() {
     for (int p = -TOP_HEIGHT;; p += SLIDE_IN_STEP) {
         drawPanelRows(NewRecordPanel, TOP_HEIGHT, p, SCREEN_HEIGHT - 1);
-        waitRetraceStart();
-        waitRetraceEnd();
+        waitWholeRetrace();
         if (p == RECORD_PANELS_Y)
             return;
         if (p >= -SLIDE_IN_STEP)
@@ -78,8 +77,7 @@ void slideNewRecordPanelDown() {
 void slideInitialsPanelUp() {
     for (int q = SCREEN_HEIGHT;; q -= SLIDE_IN_STEP) {
         drawPanelRows(InitialsPanel, BOTTOM_HEIGHT, q, SCREEN_HEIGHT - 1);
-        waitRetraceStart();
-        waitRetraceEnd();
+        waitWholeRetrace();
         if (q == BOTTOM_Y)
             return;
         discardOneKey();
@@ -119,8 +117,7 @@ void hideRecordPanels() {
     }
     for (int p = RECORD_PANELS_Y; p <= LAST_SLIDE_OUT_ROW; p += SLIDE_OUT_STEP) {
         drawPanelRows(RecordPanels, RECORD_PANELS_HEIGHT, p, LAST_SLIDE_OUT_ROW);
-        waitRetraceStart();
-        waitRetraceEnd();
+        waitWholeRetrace();
         for (int i = 0; i < SLIDE_OUT_STEP; i++)
             if (onScreen(p + i))
                 copyRow(screenRow(p + i), PanelColumnSave + WIDTH * (p + i));

@@ -31,11 +31,6 @@ void showBackground(uint16_t screenOffset, uint16_t backgroundOffset) {
         std::memcpy(screenRow(screenOffset, i), backgroundRow(backgroundOffset, i), BAND_WIDTH);
 }
 
-void waitOneRefresh() {
-    waitRetraceStart();
-    waitRetraceEnd();
-}
-
 // The row splits in the middle and both halves slide out behind the walls;
 // what passes the edges of the well is dropped, not drawn over the walls.
 void slide(uint16_t screenOffset, uint16_t backgroundOffset) {
@@ -54,7 +49,7 @@ void slide(uint16_t screenOffset, uint16_t backgroundOffset) {
         if (keyPending())
             readKey();
         // One frame per refresh, as on a display that outlasts the retrace.
-        waitOneRefresh();
+        waitWholeRetrace();
     }
     showBackground(screenOffset, backgroundOffset);
 }
@@ -66,9 +61,9 @@ void blink(uint16_t screenOffset, uint16_t backgroundOffset) {
     if (keyPending())
         readKey();
     for (int n = 0; n < BLINKS; n++) {
-        waitOneRefresh();
+        waitWholeRetrace();
         showBackground(screenOffset, backgroundOffset);
-        waitOneRefresh();
+        waitWholeRetrace();
         for (int i = 0; i < BAND_ROWS; i++)
             std::memcpy(screenRow(screenOffset, i), RowSave + BAND_WIDTH * i, BAND_WIDTH);
     }

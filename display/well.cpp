@@ -60,8 +60,11 @@ constexpr int MARK_WIDTH = 2;
 constexpr int FIRST_MARK_OFFSET = 58664; // x 104, y 183: beside well row 20
 constexpr int MARK_SLOT_STEP = 2880;     // one well row up
 constexpr int RIGHT_MARK_DISTANCE = 110; // the right wall, x 214
-constexpr uint8_t UNLIT_MARK = 20;
-constexpr uint8_t LIT_MARK[MARK_ROWS][MARK_WIDTH] = {{12, UNLIT_MARK}, {12, 15}, {UNLIT_MARK, 15}};
+// The slots are grooves of glyph ground; a lit mark is red and white in it.
+constexpr uint8_t UNLIT_MARK = GLYPH_GROUND_INDEX;
+constexpr uint8_t LIT_MARK[MARK_ROWS][MARK_WIDTH] = {{RED_EDGE_INDEX, UNLIT_MARK},
+                                                     {RED_EDGE_INDEX, WHITE_EDGE_INDEX},
+                                                     {UNLIT_MARK, WHITE_EDGE_INDEX}};
 constexpr uint8_t UNLIT[MARK_ROWS][MARK_WIDTH] = {
     {UNLIT_MARK, UNLIT_MARK}, {UNLIT_MARK, UNLIT_MARK}, {UNLIT_MARK, UNLIT_MARK}};
 
@@ -76,20 +79,13 @@ void paintMark(int offset, const uint8_t (*rows)[MARK_WIDTH]) {
             std::memcpy(FrameBuffer + offset + side + SCREEN_WIDTH * row, rows[row], MARK_WIDTH);
 }
 
-// Each state must last one whole refresh: wait for a retrace to begin and
-// end before drawing.
-void waitOneRefresh() {
-    waitRetraceStart();
-    waitRetraceEnd();
-}
-
 } // namespace
 
 void flashBand(int start, int end) {
     for (int cycle = 0; cycle < BAND_FLASH_CYCLES; cycle++) {
-        waitOneRefresh();
+        waitWholeRetrace();
         fillBand(start, end, BAND_FLASH_ON);
-        waitOneRefresh();
+        waitWholeRetrace();
         fillBand(start, end, BAND_FLASH_OFF);
     }
 }

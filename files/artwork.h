@@ -51,6 +51,17 @@ constexpr int RECORD_PANELS_HEIGHT = NEW_RECORD_PANEL_HEIGHT + INITIALS_PANEL_HE
 constexpr int TITLE_PIXELS = 320 * 200;
 constexpr int TITLE_PICTURE_SIZE = TITLE_PIXELS + 768;
 
+// The palette roles every background picture gives the indices the built-in
+// artwork draws the frames of the caption and the record panels in, beside
+// the outline, the block shades, the glyph ground and the glyph shadow above.
+constexpr uint8_t RED_EDGE_INDEX = 12;
+constexpr uint8_t YELLOW_LINE_INDEX = 14;
+constexpr uint8_t WHITE_EDGE_INDEX = 15;
+constexpr uint8_t FRAME_CORNER_INDEX = 19;
+constexpr uint8_t INNER_LINE_INDEX = 23;
+constexpr uint8_t DARK_INSERT_INDEX = 26;
+constexpr uint8_t LIGHT_INSERT_INDEX = 27;
+
 extern const uint8_t TileSheet[TILE_SHEET_SIZE];
 extern const uint8_t GlyphFont[GLYPH_FONT_SIZE];
 extern const uint8_t GameOverCaption[CAPTION_WIDTH * CAPTION_HEIGHT];

@@ -147,6 +147,11 @@ void waitRetraceEnd() {
     service();
 }
 
+void waitWholeRetrace() {
+    waitRetraceStart();
+    waitRetraceEnd();
+}
+
 void waitNextRetrace() {
     waitRetraceEnd();
     waitRetraceStart();

@@ -27,6 +27,9 @@ void readPalette(uint8_t* palette);         // what the display shows now
 void waitRetraceStart();                    // returns at once while the retrace status is true
 void waitRetraceEnd();                      // returns at once while it is false
 void waitNextRetrace();                     // the beginning of the next retrace
+// A whole retrace, start then end: what a frame waits for so that each frame,
+// however quickly drawn, has a refresh of its own.
+void waitWholeRetrace();
 // Writes a line on the text screen (shown in text mode), scrolling as a terminal would.
 void printText(const char* line);
 

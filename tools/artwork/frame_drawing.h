@@ -8,13 +8,6 @@
 #include <cstdint>
 
 constexpr uint8_t LETTERING_INDEX = OUTLINE_INDEX;
-constexpr uint8_t RED_INDEX = 12;
-constexpr uint8_t YELLOW_INDEX = 14;
-constexpr uint8_t WHITE_INDEX = 15;
-constexpr uint8_t FRAME_CORNER_INDEX = 19;
-constexpr uint8_t INNER_FRAME_INDEX = 23;
-constexpr uint8_t DARK_GREY_INDEX = 26;
-constexpr uint8_t LIGHT_GREY_INDEX = 27;
 
 // A picture drawn into memory owned by the caller, row after row at the
 // given stride.

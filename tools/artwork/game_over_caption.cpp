@@ -189,8 +189,8 @@ void paintGameOverCaption(uint8_t* caption) {
     Canvas canvas{caption, CAPTION_WIDTH};
     Box whole{0, 0, CAPTION_WIDTH - 1, CAPTION_HEIGHT - 1};
     fillBox(canvas, whole, GLYPH_GROUND_INDEX);
-    bevelRing(canvas, whole, WHITE_INDEX, RED_INDEX);
-    bevelRing(canvas, inset(whole, 1), INNER_FRAME_INDEX, GLYPH_SHADOW_INDEX);
+    bevelRing(canvas, whole, WHITE_EDGE_INDEX, RED_EDGE_INDEX);
+    bevelRing(canvas, inset(whole, 1), INNER_LINE_INDEX, GLYPH_SHADOW_INDEX);
     Box inside = inset(whole, 2);
     int middle = CAPTION_WORD_HEIGHT;
     paintWord(canvas, {inside.left, inside.top, inside.right, middle - 1}, GAME);

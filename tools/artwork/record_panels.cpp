@@ -87,12 +87,9 @@ struct Ring {
     uint8_t light, dark;
 };
 constexpr Ring BROAD_FRAME[] = {
-    {WHITE_INDEX, RED_INDEX},
-    {YELLOW_INDEX, YELLOW_INDEX},
-    {INNER_FRAME_INDEX, DARK_GREY_INDEX},
-    {LIGHT_GREY_INDEX, LIGHT_GREY_INDEX},
-    {LIGHT_GREY_INDEX, LIGHT_GREY_INDEX},
-    {DARK_GREY_INDEX, INNER_FRAME_INDEX},
+    {WHITE_EDGE_INDEX, RED_EDGE_INDEX},       {YELLOW_LINE_INDEX, YELLOW_LINE_INDEX},
+    {INNER_LINE_INDEX, DARK_INSERT_INDEX},    {LIGHT_INSERT_INDEX, LIGHT_INSERT_INDEX},
+    {LIGHT_INSERT_INDEX, LIGHT_INSERT_INDEX}, {DARK_INSERT_INDEX, INNER_LINE_INDEX},
 };
 constexpr int BROAD_FRAME_WIDTH = sizeof BROAD_FRAME / sizeof BROAD_FRAME[0];
 
@@ -101,11 +98,11 @@ constexpr int BROAD_FRAME_WIDTH = sizeof BROAD_FRAME / sizeof BROAD_FRAME[0];
 // clang-format off
 constexpr int STUD_SIZE = 5;
 constexpr uint8_t STUD[STUD_SIZE][STUD_SIZE] = {
-    {WHITE_INDEX, WHITE_INDEX, WHITE_INDEX, WHITE_INDEX, FRAME_CORNER_INDEX},
-    {WHITE_INDEX, YELLOW_INDEX, YELLOW_INDEX, YELLOW_INDEX, DARK_GREY_INDEX},
-    {WHITE_INDEX, YELLOW_INDEX, YELLOW_INDEX, YELLOW_INDEX, DARK_GREY_INDEX},
-    {WHITE_INDEX, YELLOW_INDEX, YELLOW_INDEX, YELLOW_INDEX, DARK_GREY_INDEX},
-    {FRAME_CORNER_INDEX, DARK_GREY_INDEX, DARK_GREY_INDEX, DARK_GREY_INDEX, LETTERING_INDEX},
+    {WHITE_EDGE_INDEX, WHITE_EDGE_INDEX, WHITE_EDGE_INDEX, WHITE_EDGE_INDEX, FRAME_CORNER_INDEX},
+    {WHITE_EDGE_INDEX, YELLOW_LINE_INDEX, YELLOW_LINE_INDEX, YELLOW_LINE_INDEX, DARK_INSERT_INDEX},
+    {WHITE_EDGE_INDEX, YELLOW_LINE_INDEX, YELLOW_LINE_INDEX, YELLOW_LINE_INDEX, DARK_INSERT_INDEX},
+    {WHITE_EDGE_INDEX, YELLOW_LINE_INDEX, YELLOW_LINE_INDEX, YELLOW_LINE_INDEX, DARK_INSERT_INDEX},
+    {FRAME_CORNER_INDEX, DARK_INSERT_INDEX, DARK_INSERT_INDEX, DARK_INSERT_INDEX, LETTERING_INDEX},
 };
 // clang-format on
 constexpr int STUD_INSET = 1;
@@ -122,8 +119,8 @@ void paintOrnament(const Canvas& canvas, const uint8_t* tiles, int left) {
 void paintNewRecordPanel(const Canvas& canvas) {
     Box whole{0, 0, LAST_COLUMN, NEW_RECORD_PANEL_HEIGHT - 1};
     fillBox(canvas, whole, GLYPH_GROUND_INDEX);
-    bevelRing(canvas, whole, WHITE_INDEX, RED_INDEX);
-    bevelRing(canvas, inset(whole, 1), INNER_FRAME_INDEX, GLYPH_SHADOW_INDEX);
+    bevelRing(canvas, whole, WHITE_EDGE_INDEX, RED_EDGE_INDEX);
+    bevelRing(canvas, inset(whole, 1), INNER_LINE_INDEX, GLYPH_SHADOW_INDEX);
     static uint8_t tiles[TILE_SHEET_SIZE];
     paintTileSheet(tiles);
     for (int left : ORNAMENT_COLUMNS)
@@ -133,8 +130,8 @@ void paintNewRecordPanel(const Canvas& canvas) {
 
 // Dark above and left, light below and right: the inside lies lower.
 void sunkenField(const Canvas& canvas, Box box) {
-    bevelRing(canvas, box, DARK_GREY_INDEX, WHITE_INDEX);
-    bevelRing(canvas, inset(box, 1), GLYPH_SHADOW_INDEX, INNER_FRAME_INDEX);
+    bevelRing(canvas, box, DARK_INSERT_INDEX, WHITE_EDGE_INDEX);
+    bevelRing(canvas, inset(box, 1), GLYPH_SHADOW_INDEX, INNER_LINE_INDEX);
     fillBox(canvas, inset(box, SUNKEN_DEPTH), GLYPH_GROUND_INDEX);
 }
 

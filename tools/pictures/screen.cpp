@@ -99,8 +99,8 @@ void ring(Structure& s, Box b, int16_t topLeft, int16_t bottomRight) {
         s[y][b.left] = topLeft;
         s[y][b.right] = bottomRight;
     }
-    s[b.top][b.right] = CORNER;
-    s[b.bottom][b.left] = CORNER;
+    s[b.top][b.right] = FRAME_CORNER_INDEX;
+    s[b.bottom][b.left] = FRAME_CORNER_INDEX;
 }
 
 Box inset(Box b, int by) {
@@ -113,16 +113,16 @@ Box outset(Box b, int by) {
 // A raised plate with a sunken opening.
 void plate(Structure& s, Box outer, Box opening) {
     fill(s, outer, METAL_FACE);
-    ring(s, outer, OUTLINE, OUTLINE);
+    ring(s, outer, OUTLINE_INDEX, OUTLINE_INDEX);
     ring(s, inset(outer, 1), METAL_LIGHT, METAL_DARK);
     ring(s, outset(opening, 1), METAL_SUNKEN_DARK, METAL_SUNKEN_LIGHT);
 }
 
 void rivet(Structure& s, int x, int y) {
-    s[y][x] = INSERT_LIGHT;
-    s[y][x + 1] = INSERT_DARK;
-    s[y + 1][x] = INSERT_DARK;
-    s[y + 1][x + 1] = SHADOW;
+    s[y][x] = LIGHT_INSERT_INDEX;
+    s[y][x + 1] = DARK_INSERT_INDEX;
+    s[y + 1][x] = DARK_INSERT_INDEX;
+    s[y + 1][x + 1] = GLYPH_SHADOW_INDEX;
 }
 
 // A faint dot at the corner of every cell helps the eye down a column. The
@@ -151,18 +151,18 @@ void drawCaption(Structure& s, const Caption& caption) {
                 if (rows[row] & (0x80 >> column)) {
                     int x = left + column, y = caption.y + row;
                     s[y][x] = CAPTION;
-                    if (s[y + 1][x + 1] == GROUND)
-                        s[y + 1][x + 1] = SHADOW;
+                    if (s[y + 1][x + 1] == GLYPH_GROUND_INDEX)
+                        s[y + 1][x + 1] = GLYPH_SHADOW_INDEX;
                 }
     }
 }
 
 void drawPanel(Structure& s) {
     plate(s, PANEL, PANEL_GROUND);
-    fill(s, PANEL_GROUND, GROUND);
+    fill(s, PANEL_GROUND, GLYPH_GROUND_INDEX);
     for (const Glyphs& g : GLYPH_ROWS)
-        ring(s, {g.x - 1, g.y - 1, g.x + GLYPH_WIDTH * g.count, g.y + GLYPH_HEIGHT}, SHADOW,
-             WINDOW_LIGHT);
+        ring(s, {g.x - 1, g.y - 1, g.x + GLYPH_WIDTH * g.count, g.y + GLYPH_HEIGHT},
+             GLYPH_SHADOW_INDEX, WINDOW_LIGHT);
     ring(s, outset(PANEL_GROUND, 1), METAL_SUNKEN_DARK, METAL_SUNKEN_LIGHT);
     for (const Caption& caption : CAPTIONS)
         drawCaption(s, caption);
@@ -172,7 +172,7 @@ void drawWellFrame(Structure& s) {
     plate(s, WELL_FRAME, WELL);
     for (const Box& slot : SLOTS) {
         ring(s, outset(slot, 1), METAL_SUNKEN_DARK, METAL_SUNKEN_LIGHT);
-        fill(s, slot, GROUND);
+        fill(s, slot, GLYPH_GROUND_INDEX);
         rivet(s, slot.left, WELL_FRAME.top + 3);
         rivet(s, slot.left, WELL_FRAME.bottom - 5);
     }
@@ -183,14 +183,14 @@ void drawWellFrame(Structure& s) {
 
 void setFixedPalette(Picture& picture, const ThemeColours& colours) {
     setEntry(picture, 0, grey(0));
-    setEntry(picture, OUTLINE, rgb(0x08080c));
-    setEntry(picture, RED_EDGE, rgb(0xd83028));
-    setEntry(picture, YELLOW_LINE, rgb(0xf4d040));
-    setEntry(picture, WHITE_EDGE, grey(1));
-    setEntry(picture, CORNER, rgb(0x808088));
-    setEntry(picture, INNER_LINE, rgb(0xbcc0c8));
-    setEntry(picture, INSERT_DARK, rgb(0x5c5c66));
-    setEntry(picture, INSERT_LIGHT, rgb(0x9c9ca4));
+    setEntry(picture, OUTLINE_INDEX, rgb(0x08080c));
+    setEntry(picture, RED_EDGE_INDEX, rgb(0xd83028));
+    setEntry(picture, YELLOW_LINE_INDEX, rgb(0xf4d040));
+    setEntry(picture, WHITE_EDGE_INDEX, grey(1));
+    setEntry(picture, FRAME_CORNER_INDEX, rgb(0x808088));
+    setEntry(picture, INNER_LINE_INDEX, rgb(0xbcc0c8));
+    setEntry(picture, DARK_INSERT_INDEX, rgb(0x5c5c66));
+    setEntry(picture, LIGHT_INSERT_INDEX, rgb(0x9c9ca4));
 
     Colour tint = rgb(colours.metal);
     tint = tint * (1 / luminance(tint));
@@ -200,9 +200,9 @@ void setFixedPalette(Picture& picture, const ThemeColours& colours) {
     }
 
     Colour ground = rgb(colours.ground);
-    setEntry(picture, GROUND, ground);
+    setEntry(picture, GLYPH_GROUND_INDEX, ground);
     // A light shadow: the lettering on the ground is dark.
-    setEntry(picture, SHADOW, ground * 0.72);
+    setEntry(picture, GLYPH_SHADOW_INDEX, ground * 0.72);
     setEntry(picture, WINDOW_LIGHT, mix(ground, tint * 0.5, 0.35));
     setEntry(picture, CAPTION, rgb(colours.caption));
 

@@ -3,6 +3,7 @@
 // and the reduction of a theme's true-colour backdrop to the entries left.
 #pragma once
 
+#include "files/artwork.h"
 #include "tools/pictures/canvas.h"
 
 #include <cstdint>
@@ -10,24 +11,14 @@
 constexpr int PALETTE_ENTRIES = 256;
 // The entries from here up are the backdrop's own, chosen for each picture.
 constexpr int FIRST_BACKDROP_ENTRY = 88;
-// The palette roles. The game draws the block outline, the marks in the
-// walls' slots (red, white, ground) and the panel's glyphs (ground, shadow,
-// block colour 5's shades) itself; the frame lines are the pictures' own.
-constexpr uint8_t OUTLINE = 1;
+// The palette roles the game draws with are those of files/artwork.h; these
+// are the pictures' own: the metal of the frames, the captions, the window
+// edges and the well.
 constexpr uint8_t METAL_BASE = 2; // dark to light, tinted by the theme
 constexpr int METAL_SHADES = 10;
-constexpr uint8_t RED_EDGE = 12;
 constexpr uint8_t CAPTION = 13;
-constexpr uint8_t YELLOW_LINE = 14;
-constexpr uint8_t WHITE_EDGE = 15;
 constexpr uint8_t WINDOW_LIGHT = 16;
-constexpr uint8_t SHADOW = 17;
 constexpr uint8_t WELL_DOT = 18;
-constexpr uint8_t CORNER = 19;
-constexpr uint8_t GROUND = 20;
-constexpr uint8_t INNER_LINE = 23;
-constexpr uint8_t INSERT_DARK = 26;
-constexpr uint8_t INSERT_LIGHT = 27;
 constexpr int WELL_LEVELS = 8; // dark to light
 constexpr uint8_t WELL_ENTRIES[WELL_LEVELS] = {21, 22, 24, 25, 28, 29, 30, 31};
 
