@@ -3,8 +3,8 @@
 #include "display/palette.h"
 #include "flow/random.h"
 #include "machine/timing.h"
-#include "rules/board.h"
-#include "rules/game_state.h"
+#include "state/board.h"
+#include "state/game_state.h"
 
 #include <cstdio>
 #include <fstream>

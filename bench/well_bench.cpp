@@ -2,7 +2,8 @@
 // the forced redraw of the whole well, and a move itself on the Board.
 
 #include "display/well.h"
-#include "rules/board.h"
+#include "rules/pieces.h"
+#include "state/board.h"
 
 #include <benchmark/benchmark.h>
 

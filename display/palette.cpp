@@ -1,7 +1,7 @@
 #include "display/palette.h"
 
 #include "machine/machine.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "display/record_panels.h"
 
+#include "art/artwork.h"
 #include "display/well.h"
-#include "files/artwork.h"
 #include "machine/machine.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 
 #include <cstring>
 

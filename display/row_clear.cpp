@@ -2,7 +2,7 @@
 
 #include "display/well.h"
 #include "machine/machine.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "display/well.h"
 
-#include "files/artwork.h"
+#include "art/artwork.h"
 #include "machine/machine.h"
-#include "rules/board.h"
+#include "state/board.h"
 
 #include <cstring>
 #include <initializer_list>

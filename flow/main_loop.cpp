@@ -7,9 +7,9 @@
 #include "flow/random.h"
 #include "flow/title_menu.h"
 #include "machine/machine.h"
-#include "rules/board.h"
-#include "rules/game_state.h"
 #include "rules/score_panel.h"
+#include "state/board.h"
+#include "state/game_state.h"
 
 #include <cstring>
 

@@ -5,10 +5,11 @@
 #include "display/well.h"
 #include "flow/random.h"
 #include "machine/machine.h"
-#include "rules/board.h"
 #include "rules/bonus_rows.h"
-#include "rules/game_state.h"
 #include "rules/line_clear.h"
+#include "rules/pieces.h"
+#include "state/board.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "flow/title_menu.h"
 
+#include "art/artwork.h"
 #include "display/palette.h"
-#include "files/artwork.h"
 #include "machine/machine.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include "display/well.h"
 #include "files/background_picture.h"
 #include "machine/machine.h"
-#include "rules/board.h"
-#include "rules/game_state.h"
 #include "rules/score_panel.h"
+#include "state/board.h"
+#include "state/game_state.h"
 
 #include <cstring>
 

@@ -2,10 +2,10 @@
 
 #include "display/row_clear.h"
 #include "display/well.h"
-#include "rules/board.h"
 #include "rules/bonus_rows.h"
-#include "rules/game_state.h"
 #include "rules/score_panel.h"
+#include "state/board.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "rules/score_panel.h"
 
+#include "art/artwork.h"
 #include "display/record_panels.h"
-#include "files/artwork.h"
 #include "machine/machine.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The layout of the tiles and the glyphs, and what drawGlyph draws.
 
-#include "files/artwork.h"
+#include "art/artwork.h"
 #include "machine/machine.h"
 #include "rules/score_panel.h"
 

@@ -1,6 +1,7 @@
 // The Board's layout and the piece operations.
 
-#include "rules/board.h"
+#include "rules/pieces.h"
+#include "state/board.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

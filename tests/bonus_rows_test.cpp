@@ -4,9 +4,9 @@
 #include "display/palette.h"
 #include "display/well.h"
 #include "machine/timing.h"
-#include "rules/board.h"
 #include "rules/bonus_rows.h"
-#include "rules/game_state.h"
+#include "state/board.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // frames, the initials box that the glyphs are drawn into, and what each part
 // of them may hold.
 
-#include "files/artwork.h"
+#include "art/artwork.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,11 +2,11 @@
 // mosaic, the caption coming in, the end state with Smooth on and off, and a
 // whole run from the title to a game over and back.
 
+#include "art/artwork.h"
 #include "display/game_over.h"
 #include "display/well.h"
-#include "files/artwork.h"
 #include "machine/timing.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <cstring>

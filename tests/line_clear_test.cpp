@@ -1,9 +1,9 @@
 // Clearing full rows: the rows that go, their points, the streak of bonuses
 // and the level-up test.
 
-#include "rules/board.h"
-#include "rules/game_state.h"
 #include "rules/line_clear.h"
+#include "state/board.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "display/palette.h"
 #include "machine/timing.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <array>

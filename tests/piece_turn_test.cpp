@@ -3,8 +3,8 @@
 
 #include "flow/piece_turn.h"
 #include "machine/timing.h"
-#include "rules/board.h"
-#include "rules/game_state.h"
+#include "state/board.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The score panel's fields and the record: when it is beaten, the initials
 // entry between the two record panels, and the screen restored after it.
 
-#include "files/artwork.h"
+#include "art/artwork.h"
 #include "machine/timing.h"
-#include "rules/game_state.h"
 #include "rules/score_panel.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // file.
 
 #include "files/settings.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "display/palette.h"
 #include "display/well.h"
 #include "machine/timing.h"
-#include "rules/board.h"
-#include "rules/game_state.h"
+#include "state/board.h"
+#include "state/game_state.h"
 
 #include <algorithm>
 #include <cstdio>

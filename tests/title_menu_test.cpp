@@ -1,11 +1,11 @@
 // The title menu on the virtual clock: its marks, toggles and results, the
 // cycling glow, and what the start-up and the shutdown make of its choices.
 
+#include "art/artwork.h"
 #include "display/palette.h"
-#include "files/artwork.h"
 #include "flow/title_menu.h"
 #include "machine/timing.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <array>

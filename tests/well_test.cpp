@@ -1,9 +1,10 @@
 // Drawing the well: the incremental redraw, the band flash and the marks.
 
+#include "art/artwork.h"
 #include "display/well.h"
-#include "files/artwork.h"
 #include "machine/timing.h"
-#include "rules/board.h"
+#include "rules/pieces.h"
+#include "state/board.h"
 #include "tests/support.h"
 
 #include <cstring>

@@ -1,4 +1,0 @@
-#include "rules/game_state.h"
-
-GameState gameState;
-OptionFlags optionFlags;

@@ -1,0 +1,46 @@
+# Shared by ./play and ./test: installs the Debian packages that are missing,
+# then configures and builds the given build directory.
+# Usage: . scripts/setup.sh; kaplix_setup BUILD_DIR CMAKE_ARGS...
+
+KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev"
+KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev"
+
+kaplix_missing_packages() {
+    local missing="" package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $package"
+        fi
+    done
+    echo "$missing"
+}
+
+kaplix_install() {
+    local missing
+    missing=$(kaplix_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    echo "kaplix: installing the missing packages:$missing"
+    local apt="apt-get install -y --no-install-recommends$missing"
+    if [ "$(id -u)" -eq 0 ]; then
+        (apt-get update -qq && DEBIAN_FRONTEND=noninteractive $apt) || return 1
+    elif command -v sudo >/dev/null 2>&1; then
+        (sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive $apt) || return 1
+    else
+        echo "kaplix: please install them first, as root:" >&2
+        echo "    apt-get update && $apt" >&2
+        return 1
+    fi
+}
+
+kaplix_setup() {
+    local build_dir=$1
+    shift
+    # Configured again whenever the flags differ from the last configure, so
+    # a changed script always reaches an existing build directory.
+    local flags="$*"
+    if [ ! -f "$build_dir/CMakeCache.txt" ] || [ "$(cat "$build_dir/.kaplix-flags" 2>/dev/null)" != "$flags" ]; then
+        cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null || return 1
+        printf '%s' "$flags" >"$build_dir/.kaplix-flags"
+    fi
+    cmake --build "$build_dir" || return 1
+}

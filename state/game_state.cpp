@@ -1,0 +1,4 @@
+#include "state/game_state.h"
+
+GameState gameState;
+OptionFlags optionFlags;
