@@ -26,6 +26,11 @@ nlohmann::ordered_json plane(int offset) {
     return rows;
 }
 
+// As the settings file keeps them: 0 for on.
+nlohmann::ordered_json optionBytes(const OptionFlags& flags) {
+    return {int(flags.smoothOff), int(flags.quickFadeOff), int(flags.quickEraseOff)};
+}
+
 } // namespace
 
 bool writeStateDump(const std::string& path, EndReason reason) {
@@ -39,17 +44,17 @@ bool writeStateDump(const std::string& path, EndReason reason) {
     state["score"] = g.score;
     state["recordScore"] = g.recordScore;
     state["recordInitials"] = std::string(g.recordInitials, g.recordInitials + 3);
-    state["recordState"] = g.recordState;
-    state["recordChanged"] = g.recordChanged;
+    state["recordState"] = static_cast<int>(g.recordState);
+    state["recordChanged"] = int(g.recordChanged);
     state["level"] = g.level;
     state["startLevel"] = g.startLevel;
     state["levelAtLoad"] = g.levelAtLoad;
-    state["optionsAtLoad"] = {g.optionsAtLoad[0], g.optionsAtLoad[1], g.optionsAtLoad[2]};
+    state["optionsAtLoad"] = optionBytes(g.optionsAtLoad);
     state["rowsCleared"] = g.rowsCleared;
     state["bonusRows"] = g.bonusRows;
-    state["backToBack"] = g.backToBack;
+    state["backToBack"] = int(g.backToBack);
     state["nextType"] = g.nextType;
-    state["options"] = {optionFlags.smoothOff, optionFlags.quickFadeOff, optionFlags.quickEraseOff};
+    state["options"] = optionBytes(optionFlags);
     state["randomState"] = randomState;
     state["board"] = plane(0);
     state["variants"] = plane(VARIANT_OFFSET);

@@ -1,6 +1,7 @@
 // The headless key script: one event a line, "MS KEY [KEY ...]", the time in
 // virtual milliseconds since the start (never decreasing), the keys arriving
-// in that order at that moment; '#' starts a comment.
+// in that order at that moment; '#' starts a comment. The keys are named as
+// machine/key_names.h names them.
 #pragma once
 
 #include "machine/backend.h"
@@ -13,5 +14,3 @@ constexpr int64_t MAX_SCRIPT_MS = 1000000000000;
 
 // False with a message naming the line when the script cannot be used.
 bool loadKeyScript(const std::string& path, std::vector<ScriptedKey>& keys, std::string& error);
-// A key name of the script as the PC keyboard reports it; false if unknown.
-bool keyByName(const std::string& name, KeyPress& press);

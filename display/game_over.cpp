@@ -1,6 +1,7 @@
 #include "display/game_over.h"
 
 #include "art/artwork.h"
+#include "display/palette.h"
 #include "display/well.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
@@ -8,12 +9,6 @@
 #include <cstring>
 
 namespace {
-
-// The caption at rest, filling the width of the well: Game at y 75 to 98,
-// Over at y 99 to 122.
-constexpr int CAPTION_Y = 75;
-constexpr int WELL_LAST_Y = WELL_Y + WELL_HEIGHT - 1;
-static_assert(CAPTION_WIDTH == WELL_WIDTH);
 
 constexpr int MOSAIC_FIRST = 2;
 constexpr int MOSAIC_LAST = 180;
@@ -26,11 +21,11 @@ const uint8_t* const TopWord = GameOverCaption;
 const uint8_t* const BottomWord = GameOverCaption + CAPTION_WIDTH * CAPTION_WORD_HEIGHT;
 
 uint8_t* wellRow(int y) {
-    return FrameBuffer + SCREEN_WIDTH * y + WELL_X;
+    return FrameBuffer + SCREEN_WIDTH * y + WELL.x;
 }
 
 bool inWell(int y) {
-    return y >= WELL_Y && y <= WELL_LAST_Y;
+    return y >= WELL.y && y <= WELL.bottom();
 }
 
 // Only the rows that lie in the well are drawn.
@@ -43,26 +38,25 @@ void drawWord(const uint8_t* word, int top) {
 // The WorkBuffer keeps the capture that the mosaic never touched.
 void restoreRow(int y) {
     if (inWell(y))
-        std::memcpy(wellRow(y), WorkBuffer + WELL_WIDTH * (y - WELL_Y), WELL_WIDTH);
+        std::memcpy(wellRow(y), WorkBuffer + WELL.width * (y - WELL.y), WELL.width);
 }
 
 void showWellBackground() {
-    for (int y = 0; y < WELL_HEIGHT; y++)
-        std::memcpy(wellRow(WELL_Y + y), WellBackground + WELL_WIDTH * y, WELL_WIDTH);
+    for (int y = 0; y < WELL.height; y++)
+        std::memcpy(wellRow(WELL.y + y), WellBackground + WELL.width * y, WELL.width);
 }
 
 // One frame per refresh even where drawing it takes less than the retrace;
 // one pending key is thrown away per frame.
 void endFrame() {
     waitWholeRetrace();
-    if (keyPending())
-        readKey();
+    discardOneKey();
 }
 
 void bringInCaption() {
     for (int f = 0;; f++) {
-        int topWordY = CAPTION_Y - CAPTION_LAST_FRAME + f;
-        int bottomWordY = CAPTION_Y + CAPTION_WORD_HEIGHT + CAPTION_LAST_FRAME - f;
+        int topWordY = CAPTION.y - CAPTION_LAST_FRAME + f;
+        int bottomWordY = CAPTION.y + CAPTION_WORD_HEIGHT + CAPTION_LAST_FRAME - f;
         drawWord(TopWord, topWordY);
         drawWord(BottomWord, bottomWordY);
         endFrame();
@@ -79,18 +73,18 @@ void bringInCaption() {
 // Each block's top-left pixel is its own source and lies above and left of
 // the others, so the step works in place in reading order.
 void pixelateWellBackground(int n) {
-    for (int y = 0; y < WELL_HEIGHT; y++) {
-        const uint8_t* source = WellBackground + WELL_WIDTH * (n * (y / n));
-        uint8_t* row = WellBackground + WELL_WIDTH * y;
-        for (int x = 0; x < WELL_WIDTH; x++)
+    for (int y = 0; y < WELL.height; y++) {
+        const uint8_t* source = WellBackground + WELL.width * (n * (y / n));
+        uint8_t* row = WellBackground + WELL.width * y;
+        for (int x = 0; x < WELL.width; x++)
             row[x] = source[n * (x / n)];
     }
 }
 
 void showGameOver() {
-    if (optionFlags.smoothOff != 0) {
-        drawWord(TopWord, CAPTION_Y);
-        drawWord(BottomWord, CAPTION_Y + CAPTION_WORD_HEIGHT);
+    if (optionFlags.smoothOff) {
+        drawWord(TopWord, CAPTION.y);
+        drawWord(BottomWord, CAPTION.y + CAPTION_WORD_HEIGHT);
         return;
     }
     captureWellBackground();

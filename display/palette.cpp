@@ -17,14 +17,12 @@ constexpr int COMPONENT_MAX = 63;
 constexpr int ENTRIES = PALETTE_SIZE / 3;
 
 int fadeStep() {
-    return optionFlags.quickFadeOff == 0 ? FADE_STEP_QUICK : FADE_STEP_SLOW;
+    return !optionFlags.quickFadeOff ? FADE_STEP_QUICK : FADE_STEP_SLOW;
 }
 
-// No key can stop a fade: one pending press is thrown away per pass, and
-// each pass is tied to one refresh by the upload.
-void passEnding() {
-    if (keyPending())
-        readKey();
+// Each pass is tied to one refresh by the upload.
+void endFadePass() {
+    discardOneKey();
     presentPalette();
 }
 
@@ -35,7 +33,7 @@ template <typename Step> void fade(Step stepByte) {
     for (int counter = 0; counter < FADE_LENGTH; counter += step) {
         for (int i = 0; i < PALETTE_SIZE; i++)
             stepByte(i, step);
-        passEnding();
+        endFadePass();
     }
 }
 
@@ -51,6 +49,11 @@ void setAllRed(uint8_t red) {
 }
 
 } // namespace
+
+void discardOneKey() {
+    if (keyPending())
+        readKey();
+}
 
 void presentPalette() {
     waitNextRetrace();

@@ -10,6 +10,9 @@ constexpr int PALETTE_SIZE = 768;
 extern uint8_t Palette[PALETTE_SIZE];
 
 void presentPalette();
+// No fade or animation can be stopped by a key: each of their frames reads and
+// throws away at most one pending press.
+void discardOneKey();
 void fadeOut();
 // The display must already show black: the fade does not upload its start.
 void fadeIn();

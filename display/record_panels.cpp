@@ -1,6 +1,7 @@
 #include "display/record_panels.h"
 
 #include "art/artwork.h"
+#include "display/palette.h"
 #include "display/well.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr int WIDTH = RECORD_PANEL_WIDTH;
 constexpr int TOP_HEIGHT = NEW_RECORD_PANEL_HEIGHT;
 constexpr int BOTTOM_HEIGHT = INITIALS_PANEL_HEIGHT;
-constexpr int BOTTOM_Y = RECORD_PANELS_Y + TOP_HEIGHT;
+constexpr int BOTTOM_Y = RECORD_PANELS.y + TOP_HEIGHT;
 constexpr int SLIDE_IN_STEP = 2;
 constexpr int SLIDE_OUT_STEP = 3;
 constexpr int LAST_SLIDE_OUT_ROW = SCREEN_HEIGHT - 2; // the slide-out never draws row 199
@@ -29,7 +30,7 @@ uint8_t* const upperWindow = PanelSave;
 uint8_t* const lowerWindow = PanelSave + WIDTH * TOP_HEIGHT;
 
 uint8_t* screenRow(int y) {
-    return FrameBuffer + SCREEN_WIDTH * y + RECORD_PANELS_X;
+    return FrameBuffer + SCREEN_WIDTH * y + RECORD_PANELS.x;
 }
 bool onScreen(int y) {
     return y >= 0 && y < SCREEN_HEIGHT;
@@ -45,18 +46,13 @@ void drawPanelRows(const uint8_t* panel, int rows, int top, int lastY) {
             copyRow(screenRow(top + i), panel + WIDTH * i);
 }
 
-void discardOneKey() {
-    if (keyPending())
-        readKey();
-}
-
 // The upper window takes in, two rows at a time, the screen just below the
 // sliding panel before the panel covers it, and gives back the rows it leaves.
 void slideNewRecordPanelDown() {
     for (int p = -TOP_HEIGHT;; p += SLIDE_IN_STEP) {
         drawPanelRows(NewRecordPanel, TOP_HEIGHT, p, SCREEN_HEIGHT - 1);
         waitWholeRetrace();
-        if (p == RECORD_PANELS_Y)
+        if (p == RECORD_PANELS.y)
             return;
         if (p >= -SLIDE_IN_STEP)
             discardOneKey();
@@ -97,10 +93,10 @@ void slideInitialsPanelUp() {
 void showRecordPanels() {
     for (int y = 0; y < SCREEN_HEIGHT; y++)
         copyRow(PanelColumnSave + WIDTH * y, screenRow(y));
-    if (optionFlags.smoothOff != 0) {
+    if (optionFlags.smoothOff) {
         for (int i = 0; i < RECORD_PANELS_HEIGHT; i++)
-            copyRow(PanelSave + WIDTH * i, screenRow(RECORD_PANELS_Y + i));
-        drawPanelRows(RecordPanels, RECORD_PANELS_HEIGHT, RECORD_PANELS_Y, SCREEN_HEIGHT - 1);
+            copyRow(PanelSave + WIDTH * i, screenRow(RECORD_PANELS.y + i));
+        drawPanelRows(RecordPanels, RECORD_PANELS_HEIGHT, RECORD_PANELS.y, SCREEN_HEIGHT - 1);
         return;
     }
     slideNewRecordPanelDown();
@@ -110,12 +106,12 @@ void showRecordPanels() {
 // The slide-out draws the panels afresh from the artwork, so the initials
 // typed into the box vanish in its first frame. No key is read.
 void hideRecordPanels() {
-    if (optionFlags.smoothOff != 0) {
+    if (optionFlags.smoothOff) {
         for (int i = 0; i < RECORD_PANELS_HEIGHT; i++)
-            copyRow(screenRow(RECORD_PANELS_Y + i), PanelSave + WIDTH * i);
+            copyRow(screenRow(RECORD_PANELS.y + i), PanelSave + WIDTH * i);
         return;
     }
-    for (int p = RECORD_PANELS_Y; p <= LAST_SLIDE_OUT_ROW; p += SLIDE_OUT_STEP) {
+    for (int p = RECORD_PANELS.y; p <= LAST_SLIDE_OUT_ROW; p += SLIDE_OUT_STEP) {
         drawPanelRows(RecordPanels, RECORD_PANELS_HEIGHT, p, LAST_SLIDE_OUT_ROW);
         waitWholeRetrace();
         for (int i = 0; i < SLIDE_OUT_STEP; i++)

@@ -1,5 +1,6 @@
 #include "display/row_clear.h"
 
+#include "display/palette.h"
 #include "display/well.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int BAND_WIDTH = WELL_WIDTH;
+constexpr int BAND_WIDTH = WELL.width;
 constexpr int BAND_ROWS = CELL_HEIGHT;
 constexpr int HALF = BAND_WIDTH / 2;
 constexpr int SLIDE_START = 48; // the halves begin two pixels apart from the middle
@@ -23,7 +24,7 @@ uint8_t* screenRow(uint16_t screenOffset, int i) {
     return FrameBuffer + screenOffset + SCREEN_WIDTH * i;
 }
 const uint8_t* backgroundRow(uint16_t backgroundOffset, int i) {
-    return WellBackground + backgroundOffset + WELL_WIDTH * i;
+    return WellBackground + backgroundOffset + WELL.width * i;
 }
 
 void showBackground(uint16_t screenOffset, uint16_t backgroundOffset) {
@@ -38,7 +39,7 @@ void slide(uint16_t screenOffset, uint16_t backgroundOffset) {
         std::memcpy(RowSave + HALF * i, screenRow(screenOffset, i) + HALF, HALF);
         std::memcpy(LeftHalfSave + HALF * i, screenRow(screenOffset, i), HALF);
     }
-    int step = optionFlags.quickEraseOff == 0 ? 2 : 1;
+    int step = !optionFlags.quickEraseOff ? 2 : 1;
     for (int w = SLIDE_START; w > 0; w -= step) {
         for (int i = 0; i < BAND_ROWS; i++) {
             uint8_t* row = screenRow(screenOffset, i);
@@ -46,8 +47,7 @@ void slide(uint16_t screenOffset, uint16_t backgroundOffset) {
             std::memcpy(row + BAND_WIDTH - w, RowSave + HALF * i, w);
             std::memcpy(row, LeftHalfSave + HALF * i + HALF - w, w);
         }
-        if (keyPending())
-            readKey();
+        discardOneKey();
         // One frame per refresh, as on a display that outlasts the retrace.
         waitWholeRetrace();
     }
@@ -58,8 +58,7 @@ void slide(uint16_t screenOffset, uint16_t backgroundOffset) {
 void blink(uint16_t screenOffset, uint16_t backgroundOffset) {
     for (int i = 0; i < BAND_ROWS; i++)
         std::memcpy(RowSave + BAND_WIDTH * i, screenRow(screenOffset, i), BAND_WIDTH);
-    if (keyPending())
-        readKey();
+    discardOneKey();
     for (int n = 0; n < BLINKS; n++) {
         waitWholeRetrace();
         showBackground(screenOffset, backgroundOffset);
@@ -72,8 +71,8 @@ void blink(uint16_t screenOffset, uint16_t backgroundOffset) {
 } // namespace
 
 void animateRowClear(uint16_t screenOffset, uint16_t backgroundOffset) {
-    if (optionFlags.smoothOff == 0)
+    if (!optionFlags.smoothOff)
         slide(screenOffset, backgroundOffset);
-    else if (optionFlags.quickEraseOff != 0)
+    else if (optionFlags.quickEraseOff)
         blink(screenOffset, backgroundOffset);
 }

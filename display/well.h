@@ -4,15 +4,11 @@
 // from the ShadowBoard: blocks from their tiles, empty cells from the capture.
 #pragma once
 
+#include "state/screen_layout.h"
+
 #include <cstdint>
 
-constexpr int WELL_X = 110;
-constexpr int WELL_Y = 9;
-constexpr int WELL_WIDTH = 100;
-constexpr int WELL_HEIGHT = 180;
-constexpr int CELL_WIDTH = 10;
-constexpr int CELL_HEIGHT = 9;
-constexpr int WELL_BACKGROUND_SIZE = WELL_WIDTH * WELL_HEIGHT;
+constexpr int WELL_BACKGROUND_SIZE = WELL.width * WELL.height;
 constexpr int WORK_BUFFER_SIZE = 47200;
 
 extern uint8_t WellBackground[WELL_BACKGROUND_SIZE];
@@ -20,9 +16,9 @@ extern uint8_t WellBackground[WELL_BACKGROUND_SIZE];
 // screen column after it.
 extern uint8_t WorkBuffer[WORK_BUFFER_SIZE];
 
-// The FrameBuffer offset of cell (column 1 to 10, row 1 to 20).
-constexpr int cellOffset(int column, int row) {
-    return 2880 * row + 10 * column + 100;
+// Where the band of a well row (1 to 20) starts in the WellBackground.
+constexpr int backgroundBandOffset(int row) {
+    return WELL.width * CELL_HEIGHT * (row - 1);
 }
 
 void captureWellBackground();
@@ -37,6 +33,5 @@ void flashBand(int start, int end);
 
 // A pair of marks on the two walls for each stored bonus row; slot 0 is
 // beside the bottom row of the well.
-constexpr int BONUS_MARK_SLOTS = 20;
 void drawBonusMarker(int slot);
 void clearBonusMarkers();

@@ -23,6 +23,19 @@ constexpr int SCORE_BYTES = 4;
 constexpr int BITS_PER_BYTE = 8;
 constexpr uint16_t LOW_BYTE = 0x00FF;
 
+// An option byte is 0 when the option is on and anything else when it is off;
+// a byte the file does not hold leaves the flag as it was.
+void readOptionByte(FileHandle file, bool& off) {
+    uint8_t byte = off ? 1 : 0;
+    if (readBytes(file, 1, &byte) == 1)
+        off = byte != 0;
+}
+
+void writeOptionByte(FileHandle file, bool off) {
+    uint8_t byte = off ? 1 : 0;
+    writeBytes(file, 1, &byte);
+}
+
 // The score's bytes in file order, whatever the host's own order.
 void scoreToBytes(int32_t score, uint8_t* bytes) {
     uint32_t value = static_cast<uint32_t>(score);
@@ -45,9 +58,9 @@ void loadSettings() {
         return;
     uint16_t level = static_cast<uint16_t>(gameState.level);
     uint8_t levelByte = static_cast<uint8_t>(level & LOW_BYTE);
-    readBytes(file, 1, &optionFlags.smoothOff);
-    readBytes(file, 1, &optionFlags.quickFadeOff);
-    readBytes(file, 1, &optionFlags.quickEraseOff);
+    readOptionByte(file, optionFlags.smoothOff);
+    readOptionByte(file, optionFlags.quickFadeOff);
+    readOptionByte(file, optionFlags.quickEraseOff);
     readBytes(file, 1, &levelByte);
     gameState.level = static_cast<int16_t>((level & ~LOW_BYTE) | levelByte);
     closeFile(file);
@@ -71,9 +84,9 @@ bool saveSettings() {
     if (file < 0)
         return false;
     uint8_t levelByte = static_cast<uint8_t>(static_cast<uint16_t>(gameState.level) & LOW_BYTE);
-    writeBytes(file, 1, &optionFlags.smoothOff);
-    writeBytes(file, 1, &optionFlags.quickFadeOff);
-    writeBytes(file, 1, &optionFlags.quickEraseOff);
+    writeOptionByte(file, optionFlags.smoothOff);
+    writeOptionByte(file, optionFlags.quickFadeOff);
+    writeOptionByte(file, optionFlags.quickEraseOff);
     writeBytes(file, 1, &levelByte);
     return closeFile(file);
 }

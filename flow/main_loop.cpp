@@ -1,27 +1,15 @@
 #include "flow/main_loop.h"
 
 #include "display/palette.h"
-#include "display/well.h"
-#include "files/background_picture.h"
 #include "files/settings.h"
 #include "flow/random.h"
 #include "flow/title_menu.h"
 #include "machine/machine.h"
-#include "rules/score_panel.h"
+#include "rules/bonus_rows.h"
 #include "state/board.h"
 #include "state/game_state.h"
 
-#include <cstring>
-
 namespace {
-
-bool menuEndedWithEsc(uint16_t result) {
-    return result > 255;
-}
-
-void clearPalette() {
-    std::memset(Palette, 0, sizeof Palette);
-}
 
 // Only these four: the streak, the next piece and the record carry over from
 // one game to the next within a run.
@@ -29,20 +17,25 @@ void resetGameCounters() {
     gameState.score = 0;
     gameState.rowsCleared = 0;
     gameState.bonusRows = 0;
-    gameState.recordState = RECORD_UNBEATEN;
+    gameState.recordState = RecordState::RECORD_UNBEATEN;
 }
 
-// The picture just loaded already shows the empty well, and the invalid
-// ShadowBoard makes the first turn draw every cell, so nothing is redrawn.
-void newGameScreen() {
-    presentPalette();
-    loadBackgroundPicture(gameState.level);
-    updatePanel();
-    captureWellBackground();
-    invalidateShadow();
+// The title vanishes without a fade: the level's screen is drawn behind a
+// black display and faded in.
+void startGame() {
     resetBoard();
+    drawLevelScreen();
     fadeIn();
     flushKeys();
+}
+
+// From the menu: Enter starts a game at the chosen level, Esc leaves the
+// program and drops a level chosen just before it.
+bool menuStartsGame() {
+    if (titleMenu() == MenuResult::MENU_ESC)
+        return false;
+    gameState.startLevel = gameState.level;
+    return true;
 }
 
 } // namespace
@@ -55,7 +48,7 @@ void initialiseGlobals() {
 bool startUp() {
     setGraphicsMode();
     loadSettings();
-    std::memcpy(gameState.optionsAtLoad, &optionFlags, sizeof gameState.optionsAtLoad);
+    gameState.optionsAtLoad = optionFlags;
     loadRecord();
     presentPalette();
     gameState.startLevel = gameState.level;
@@ -63,16 +56,9 @@ bool startUp() {
     resetBoard();
     // The palette is still black: this fade only takes its time.
     fadeIn();
-    if (menuEndedWithEsc(titleMenu()))
+    if (!menuStartsGame())
         return false;
-    gameState.startLevel = gameState.level;
-    clearPalette();
-    presentPalette();
-    loadBackgroundPicture(gameState.level);
-    updatePanel();
-    captureWellBackground();
-    invalidateShadow();
-    redrawWell();
+    drawLevelScreen();
     fadeIn();
     seedRandom(static_cast<uint16_t>(timeOfDay() % 65536));
     flushKeys();
@@ -81,30 +67,28 @@ bool startUp() {
 
 bool handleTurnResult(TurnResult result) {
     switch (result) {
-    case TURN_CONTINUE:
+    case TurnResult::TURN_CONTINUE:
         flushKeys();
         return true;
-    case TURN_QUIT:
+    case TurnResult::TURN_QUIT:
         flushKeys();
         return false;
-    case TURN_RESTART:
+    case TurnResult::TURN_RESTART:
         resetGameCounters();
         fadeOut();
         gameState.level = gameState.startLevel;
-        clearPalette();
-        newGameScreen();
+        startGame();
         return true;
-    default: // TURN_TO_MENU
+    case TurnResult::TURN_TO_MENU:
         resetGameCounters();
         fadeOut();
         gameState.level = gameState.startLevel;
-        if (menuEndedWithEsc(titleMenu()))
+        if (!menuStartsGame())
             return false;
-        gameState.startLevel = gameState.level;
-        clearPalette();
-        newGameScreen();
+        startGame();
         return true;
     }
+    return false;
 }
 
 // A settings file that cannot be written must not cost the record as well:
@@ -112,8 +96,7 @@ bool handleTurnResult(TurnResult result) {
 void shutDown() {
     setTextMode();
     gameState.level = gameState.startLevel;
-    bool optionsChanged =
-        std::memcmp(&optionFlags, gameState.optionsAtLoad, sizeof gameState.optionsAtLoad) != 0;
+    bool optionsChanged = !(optionFlags == gameState.optionsAtLoad);
     bool stored = true;
     if (optionsChanged || gameState.startLevel != gameState.levelAtLoad)
         stored = saveSettings();

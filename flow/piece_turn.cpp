@@ -24,14 +24,14 @@ void addPoints(int points) {
 TurnResult throwAwayAndSpend(const Piece& piece) {
     erase(piece, shapeOf(piece.type, piece.rotation));
     spendBonusRows();
-    return TURN_CONTINUE;
+    return TurnResult::TURN_CONTINUE;
 }
 
 TurnResult topOut(const Piece& piece) {
     if (gameState.bonusRows > 0)
         return throwAwayAndSpend(piece);
     showGameOver();
-    return readKey().scan == SCAN_ESC ? TURN_TO_MENU : TURN_RESTART;
+    return readKey().scan == SCAN_ESC ? TurnResult::TURN_TO_MENU : TurnResult::TURN_RESTART;
 }
 
 // Nothing is drawn on the way down: the piece jumps to its resting place in
@@ -46,7 +46,7 @@ TurnResult hardDrop(Piece& piece) {
     redrawWell();
     copyBoardToShadow();
     clearFullRows();
-    return piece.row >= 2 ? TURN_CONTINUE : topOut(piece);
+    return piece.row >= 2 ? TurnResult::TURN_CONTINUE : topOut(piece);
 }
 
 // A piece that falls into place tops out only when it never left row 0.
@@ -54,7 +54,7 @@ TurnResult land(const Piece& piece) {
     copyBoardToShadow();
     clearFullRows();
     addPoints(5 * (gameState.level + 1) - (piece.row + 1));
-    return piece.row + 1 >= 2 ? TURN_CONTINUE : topOut(piece);
+    return piece.row + 1 >= 2 ? TurnResult::TURN_CONTINUE : topOut(piece);
 }
 
 void tryMove(Piece& piece, int column, int rotation) {
@@ -79,13 +79,13 @@ TurnResult pieceTurn() {
             switch (readKey().scan) {
             case SCAN_ESC:
                 fadeOut();
-                return TURN_TO_MENU;
+                return TurnResult::TURN_TO_MENU;
             case SCAN_Q:
                 fadeOut();
-                return TURN_QUIT;
+                return TurnResult::TURN_QUIT;
             case SCAN_R:
                 fadeOut();
-                return TURN_RESTART;
+                return TurnResult::TURN_RESTART;
             case SCAN_ENTER:
                 if (gameState.bonusRows > 0)
                     return throwAwayAndSpend(piece);

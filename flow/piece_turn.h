@@ -3,13 +3,12 @@
 // turn. The result tells the main loop what comes next.
 #pragma once
 
-#include <cstdint>
-
-using TurnResult = uint16_t;
-constexpr TurnResult TURN_TO_MENU = 0;
-constexpr TurnResult TURN_CONTINUE = 1;
-constexpr TurnResult TURN_QUIT = 2;
-constexpr TurnResult TURN_RESTART = 3;
+enum class TurnResult {
+    TURN_TO_MENU,
+    TURN_CONTINUE,
+    TURN_QUIT,
+    TURN_RESTART,
+};
 
 // A fall step is due when more than FALL_BASE - level ticks have passed.
 constexpr double FALL_BASE = 10.2;

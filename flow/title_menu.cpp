@@ -4,58 +4,47 @@
 #include "display/palette.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
+#include "state/screen_layout.h"
 
 #include <cstring>
 
 namespace {
 
-// The level buttons of the title picture, 0 to 9 from the left.
-constexpr int LEVEL_MARK_X = 121;
-constexpr int LEVEL_MARK_Y = 168;
-constexpr int LEVEL_MARK_STEP = 16;
-constexpr int LEVEL_MARK_SIZE = 16;
 constexpr uint8_t LEVEL_MARK_BITS = 15;
-constexpr int LEVEL_LAST = 9;
+constexpr int LEVEL_LAST = LEVEL_BUTTONS - 1;
 
-constexpr int INDICATOR_Y = 190;
-constexpr int INDICATOR_SIZE = 4;
-constexpr uint8_t INDICATOR_ON = 12;
-constexpr uint8_t INDICATOR_OFF = 0;
+constexpr uint8_t INDICATOR_ON = RED_EDGE_INDEX;
+constexpr uint8_t INDICATOR_OFF = BLACK_INDEX;
 
-constexpr uint16_t MENU_ESC_BASE = 256;
 constexpr int COLOUR_BYTES = 3;
-
-static_assert(TITLE_PIXELS == FRAME_BUFFER_SIZE &&
-              TITLE_PICTURE_SIZE == TITLE_PIXELS + PALETTE_SIZE);
 
 struct OptionButton {
     uint8_t key;
-    uint8_t OptionFlags::*flag;
+    bool OptionFlags::*off;
     int indicatorX;
 };
 
 // In the order the indicators are painted, Quick Fade, Smooth, Quick Erase.
 // Only the lower-case letters count.
 constexpr OptionButton OPTION_BUTTONS[] = {
-    {'f', &OptionFlags::quickFadeOff, 102},
-    {'s', &OptionFlags::smoothOff, 198},
-    {'e', &OptionFlags::quickEraseOff, 294},
+    {'f', &OptionFlags::quickFadeOff, indicatorX(QUICK_FADE_LABEL_X)},
+    {'s', &OptionFlags::smoothOff, indicatorX(SMOOTH_LABEL_X)},
+    {'e', &OptionFlags::quickEraseOff, indicatorX(QUICK_ERASE_LABEL_X)},
 };
 
 // Inverting the low four bits turns the button's light greys dark and its
 // black digit white; a second time restores it exactly.
 void toggleLevelMark(int level) {
-    uint8_t* square =
-        FrameBuffer + SCREEN_WIDTH * LEVEL_MARK_Y + LEVEL_MARK_X + LEVEL_MARK_STEP * level;
-    for (int y = 0; y < LEVEL_MARK_SIZE; y++)
-        for (int x = 0; x < LEVEL_MARK_SIZE; x++)
+    uint8_t* square = FrameBuffer + screenAt(levelButtonX(level), LEVEL_BUTTON_ROW.y);
+    for (int y = 0; y < LEVEL_BUTTON_SIZE; y++)
+        for (int x = 0; x < LEVEL_BUTTON_SIZE; x++)
             square[SCREEN_WIDTH * y + x] ^= LEVEL_MARK_BITS;
 }
 
 void paintIndicator(const OptionButton& button) {
-    uint8_t colour = optionFlags.*button.flag == 0 ? INDICATOR_ON : INDICATOR_OFF;
+    uint8_t colour = optionFlags.*button.off ? INDICATOR_OFF : INDICATOR_ON;
     for (int y = 0; y < INDICATOR_SIZE; y++)
-        std::memset(FrameBuffer + SCREEN_WIDTH * (INDICATOR_Y + y) + button.indicatorX, colour,
+        std::memset(FrameBuffer + screenAt(button.indicatorX, INDICATOR_Y + y), colour,
                     INDICATOR_SIZE);
 }
 
@@ -80,16 +69,16 @@ void showPaletteAndCycle() {
     waitRetraceStart();
     uploadPalette(Palette);
     waitRetraceEnd();
-    rotatePalette(COLOUR_BYTES * MENU_CYCLE_FIRST,
-                  COLOUR_BYTES * (MENU_CYCLE_FIRST + MENU_CYCLE_ENTRIES),
-                  COLOUR_BYTES * MENU_CYCLE_ENTRIES);
+    rotatePalette(COLOUR_BYTES * TITLE_CYCLE_FIRST,
+                  COLOUR_BYTES * (TITLE_CYCLE_FIRST + TITLE_CYCLE_ENTRIES),
+                  COLOUR_BYTES * TITLE_CYCLE_ENTRIES);
 }
 
 } // namespace
 
 // The display still shows black while the title is copied in: the first
 // upload shows it all at once.
-uint16_t titleMenu() {
+MenuResult titleMenu() {
     std::memcpy(FrameBuffer, TitlePicture, TITLE_PIXELS);
     std::memcpy(Palette, TitlePicture + TITLE_PIXELS, PALETTE_SIZE);
     keepLevelOnTheButtons();
@@ -102,14 +91,14 @@ uint16_t titleMenu() {
             continue;
         KeyPress key = readKey();
         if (key.scan == SCAN_ESC)
-            return static_cast<uint16_t>(MENU_ESC_BASE + key.character);
+            return MenuResult::MENU_ESC;
         if (key.character == CHARACTER_ENTER)
-            return MENU_ENTER;
+            return MenuResult::MENU_ENTER;
         for (const OptionButton& button : OPTION_BUTTONS) {
             if (key.character != button.key)
                 continue;
-            uint8_t& flag = optionFlags.*button.flag;
-            flag = flag != 0 ? 0 : 1;
+            bool& off = optionFlags.*button.off;
+            off = !off;
             paintIndicator(button);
         }
         if (key.character >= '0' && key.character <= '0' + LEVEL_LAST)

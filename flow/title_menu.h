@@ -1,15 +1,13 @@
 // The title screen, where the start level and the three options are chosen.
-// It leaves the choices in level and the OptionFlags; the result is 13 when
-// Enter ended it and above 255 when Esc did.
+// It leaves the choices in level and the OptionFlags; the result says which
+// key ended it. The glow of the title cycles through the palette entries
+// TITLE_CYCLE_FIRST on, one step a refresh: entry k takes the colour of entry
+// k - 1, the first that of the last.
 #pragma once
 
-#include <cstdint>
+enum class MenuResult {
+    MENU_ENTER, // start a game at the chosen level
+    MENU_ESC,   // leave the program
+};
 
-constexpr uint16_t MENU_ENTER = 13;
-
-// The glow of the title cycles through these palette entries, one step a
-// pass: entry k takes the colour of entry k - 1, the first that of the last.
-constexpr int MENU_CYCLE_FIRST = 32;
-constexpr int MENU_CYCLE_ENTRIES = 96;
-
-uint16_t titleMenu();
+MenuResult titleMenu();

@@ -48,7 +48,8 @@ int keysPendingCount();
 void requestQuit();
 bool quitRequested();
 
-// Start-up, called once by the app.
+// Start-up, called once by the app (and by the tests before each run): the
+// machine starts as if just switched on, with no handlers.
 void useBackend(Backend* backend);
 // Files are created in the player's directory and looked up there first, then
 // in the data directories in order (the pictures that come with the game).

@@ -65,8 +65,24 @@ void enterCall() {
 
 } // namespace
 
+// A new backend is a machine just switched on: nothing of an earlier run in
+// the same process (the tests start many) carries over.
 void useBackend(Backend* chosen) {
     backend = chosen;
+    quitHandler = nullptr;
+    uploadObserver = nullptr;
+    endHandler = nullptr;
+    keyHead = keyCount = 0;
+    quitSignalled = 0;
+    quitAsked = quitting = false;
+    lastPollEmpty = false;
+    clockReadsSincePoll = 0;
+    otherCallSincePoll = true;
+    lastTickRead = -1;
+    std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+    std::memset(displayPalette, 0, sizeof displayPalette);
+    textMode = true;
+    resetTextScreen();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 }

@@ -3,8 +3,8 @@
 // of 15 presses, an 18.2 Hz tick clock and a directory of small files.
 //
 // The game calls only these functions; a backend chosen at start-up (a window
-// or the headless virtual clock, see backend.h) provides them. Nothing here
-// reports an error except the two file opens.
+// or the headless virtual clock, see backend.h) provides them. Only the file
+// services report errors: the two opens, and closeFile for a save.
 #pragma once
 
 #include <cstdint>

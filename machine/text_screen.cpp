@@ -13,19 +13,6 @@ namespace {
 static_assert(TEXT_GLYPH_WIDTH == TEXT_CELL_WIDTH);
 static_assert(TEXT_CELL_HEIGHT % TEXT_GLYPH_HEIGHT == 0);
 
-// The CGA colours the VGA BIOS loads for text, 6 bits a component: the dark
-// ones at two thirds, the bright ones a third higher, and brown not dark
-// yellow.
-constexpr int TEXT_COLOURS = 16;
-// clang-format off
-constexpr uint8_t TEXT_PALETTE[TEXT_COLOURS * 3] = {
-     0,  0,  0,    0,  0, 42,    0, 42,  0,    0, 42, 42,
-    42,  0,  0,   42,  0, 42,   42, 21,  0,   42, 42, 42,
-    21, 21, 21,   21, 21, 63,   21, 63, 21,   21, 63, 63,
-    63, 21, 21,   63, 21, 63,   63, 63, 21,   63, 63, 63,
-};
-// clang-format on
-
 int cursorRow = 0;
 int cursorColumn = 0;
 

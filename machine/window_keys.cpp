@@ -1,11 +1,8 @@
 #include "machine/window_keys.h"
 
-namespace {
+#include "machine/key_names.h"
 
-// PC scan codes of the letters, by the letter the key types, so that the
-// game's letter keys follow the player's layout.
-constexpr uint8_t LETTER_SCANS[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+namespace {
 
 struct PositionKey {
     SDL_Scancode position;

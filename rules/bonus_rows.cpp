@@ -12,11 +12,8 @@
 
 namespace {
 
+// Level 9 and every level above it show the last picture.
 constexpr int LAST_PICTURE = 9;
-constexpr int WELL_BAND_END = 60500;   // below the band of well row 20
-constexpr int BOTTOM_ROW_BAND = 57710; // x 110, y 180: the band of well row 20
-constexpr int ROW_BAND_STEP = 2880;    // one well row of the screen
-constexpr int WELL_BAND_LEFT = 110;
 
 // One stored row: its mark is drawn while there is a slot for it.
 void award() {
@@ -33,7 +30,7 @@ void deleteBottomRow() {
         copyWellRow(row - 1, row);
     emptyWellRow(WELL_FIRST_ROW);
     invalidateShadow();
-    flashBand(BOTTOM_ROW_BAND, WELL_BAND_END);
+    flashBand(rowBandOffset(WELL_LAST_ROW), WELL_BAND_END);
     invalidateShadow();
     redrawWell();
     updatePanel();
@@ -48,7 +45,7 @@ void awardBonus() {
     uint8_t saved[PALETTE_SIZE];
     fadeToWhite(saved);
     award();
-    if (gameState.backToBack != 0)
+    if (gameState.backToBack)
         award();
     fadeFromWhite(saved);
     if (gameState.bonusRows > BONUS_ROWS_MAX)
@@ -66,7 +63,7 @@ void spendBonusRows() {
     invalidateShadow();
     for (int row = WELL_FIRST_ROW; row <= spent; row++)
         emptyWellRow(row);
-    flashBand(ROW_BAND_STEP * (WELL_LAST_ROW + 1 - spent) + WELL_BAND_LEFT, WELL_BAND_END);
+    flashBand(rowBandOffset(WELL_LAST_ROW + 1 - spent), WELL_BAND_END);
     invalidateShadow();
     redrawWell();
     updatePanel();
@@ -75,10 +72,8 @@ void spendBonusRows() {
 }
 
 // The new picture covers the walls, so the marks of the stored rows are drawn
-// again before it fades in.
-void raiseLevel() {
-    gameState.level++;
-    fadeOut();
+// again on it.
+void drawLevelScreen() {
     std::memset(Palette, 0, sizeof Palette);
     presentPalette();
     loadBackgroundPicture(gameState.level < LAST_PICTURE ? gameState.level : LAST_PICTURE);
@@ -86,8 +81,14 @@ void raiseLevel() {
     captureWellBackground();
     invalidateShadow();
     redrawWell();
-    for (int slot = 0; slot < gameState.bonusRows && slot < BONUS_MARK_SLOTS; slot++)
+    for (int slot = 0; slot < gameState.bonusRows && slot < MARK_SLOTS; slot++)
         drawBonusMarker(slot);
+}
+
+void raiseLevel() {
+    gameState.level++;
+    fadeOut();
+    drawLevelScreen();
     flushKeys();
     fadeIn();
 }

@@ -32,8 +32,8 @@ void clearFullRows() {
         // A removed row is replaced by the one above it, so the same k is
         // examined again until it holds a row that is not full.
         while (rowIsFull(k)) {
-            animateRowClear(static_cast<uint16_t>(2880 * k + 110),
-                            static_cast<uint16_t>(900 * (k - 1)));
+            animateRowClear(static_cast<uint16_t>(rowBandOffset(k)),
+                            static_cast<uint16_t>(backgroundBandOffset(k)));
             removeRow(k);
             // The screen still shows the old rows until the next redraw, so
             // a later full row is animated where the player sees it.
@@ -45,13 +45,13 @@ void clearFullRows() {
                 redrawWell();
                 // The bonus sees the streak as it stood before this one.
                 awardBonus();
-                gameState.backToBack = 1;
+                gameState.backToBack = true;
             }
             gameState.rowsCleared++;
         }
     }
     if (passCounter != 0)
-        gameState.backToBack = 0;
+        gameState.backToBack = false;
     redrawWell();
     int nextLevel = gameState.level + 1;
     if (16 * nextLevel < gameState.rowsCleared && gameState.score > 2000 * nextLevel)

@@ -5,27 +5,37 @@
 
 #include <cstdint>
 
+// The record in this game: beaten and just beaten lasts only until the
+// initials entry it starts, within the same panel update.
+enum class RecordState : uint16_t {
+    RECORD_UNBEATEN = 0,
+    RECORD_INITIALS_TAKEN = 1,
+    RECORD_JUST_BEATEN = 2,
+};
+
+// Each option is on unless its flag says off; the settings file keeps them as
+// bytes, 0 for on.
+struct OptionFlags {
+    bool smoothOff = false;
+    bool quickFadeOff = false;
+    bool quickEraseOff = false;
+    bool operator==(const OptionFlags&) const = default;
+};
+
 struct GameState {
     int32_t score = 0;
     int32_t recordScore = 0;
     uint8_t recordInitials[3] = {'T', 'O', 'P'}; // until a record file says otherwise
-    uint16_t recordState = 0;
-    uint8_t recordChanged = 0;
+    RecordState recordState = RecordState::RECORD_UNBEATEN;
+    bool recordChanged = false;
     int16_t level = 0;
     int16_t startLevel = 0;
     int16_t levelAtLoad = 0;
-    uint8_t optionsAtLoad[3] = {};
+    OptionFlags optionsAtLoad;
     int16_t rowsCleared = 0;
     int16_t bonusRows = 0;
-    uint16_t backToBack = 0;
+    bool backToBack = false; // the last clearing piece earned a bonus
     uint16_t nextType = 0;
-};
-
-// Each byte is 0 when its option is on and anything else when it is off.
-struct OptionFlags {
-    uint8_t smoothOff = 0;
-    uint8_t quickFadeOff = 0;
-    uint8_t quickEraseOff = 0;
 };
 
 extern GameState gameState;

@@ -90,7 +90,7 @@ constexpr PanelField INITIALS_ENTRY_FIELD = {104, 103, 3};
 // The ten level buttons, 0 to 9 from the left, in the row under the logo.
 constexpr int LEVEL_BUTTONS = 10;
 constexpr int LEVEL_BUTTON_SIZE = 16;
-constexpr ScreenRect LEVEL_BUTTON_ROW = {121, 168, LEVEL_BUTTONS * LEVEL_BUTTON_SIZE,
+constexpr ScreenRect LEVEL_BUTTON_ROW = {121, 168, LEVEL_BUTTONS* LEVEL_BUTTON_SIZE,
                                          LEVEL_BUTTON_SIZE};
 constexpr int levelButtonX(int level) {
     return LEVEL_BUTTON_ROW.x + LEVEL_BUTTON_SIZE * level;

@@ -54,7 +54,7 @@ class BonusRows : public ::testing::Test {
 TEST_F(BonusRows, AwardsMarkPointsAndAtMostOneDeletedRow) {
     struct Case {
         int16_t bonusRows;
-        uint16_t backToBack;
+        bool backToBack;
         std::vector<int> marksLit;
         int awards;
         int16_t bonusRowsAfter;

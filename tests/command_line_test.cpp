@@ -9,6 +9,7 @@ namespace {
 
 struct Outcome {
     int status;
+    std::string output;
     std::string errors;
 };
 
@@ -17,9 +18,7 @@ Outcome kaplix(const std::string& arguments) {
     std::string command =
         "cd " + dir + " && " + KAPLIX_BINARY + " " + arguments + " >out.txt 2>err.txt </dev/null";
     int status = std::system(command.c_str());
-    std::ifstream file(dir + "/err.txt");
-    std::string errors((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return {WEXITSTATUS(status), errors};
+    return {WEXITSTATUS(status), readFile(dir + "/out.txt"), readFile(dir + "/err.txt")};
 }
 
 std::string scriptFile(const std::string& text) {
@@ -63,9 +62,19 @@ TEST(CommandLine, BadCommandLinesSayWhyAndExitWithTwo) {
     }
 }
 
+// Each answers on standard output alone and starts no game, even beside
+// options that would.
 TEST(CommandLine, HelpAndVersionAnswerAndExit) {
-    EXPECT_EQ(kaplix("--help").status, 0);
-    EXPECT_EQ(kaplix("--version").status, 0);
+    Outcome help = kaplix("--help --headless");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: kaplix", 0), 0u) << help.output;
+    for (const char* option : {"--headless", "--keys", "--end-ms", "--dir", "--dump-state"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.errors, "");
+    Outcome version = kaplix("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("kaplix ") + KAPLIX_VERSION + "\n");
+    EXPECT_EQ(version.errors, "");
 }
 
 TEST(CommandLine, EveryNamedKeyIsAccepted) {

@@ -23,9 +23,9 @@ using Well = std::vector<uint8_t>; // 180 rows of 100, as the screen shows them
 
 Well wellOnScreen() {
     Well well(WELL_BACKGROUND_SIZE);
-    for (int y = 0; y < WELL_HEIGHT; y++)
-        std::memcpy(&well[WELL_WIDTH * y], FrameBuffer + SCREEN_WIDTH * (WELL_Y + y) + WELL_X,
-                    WELL_WIDTH);
+    for (int y = 0; y < WELL.height; y++)
+        std::memcpy(&well[WELL.width * y], FrameBuffer + SCREEN_WIDTH * (WELL.y + y) + WELL.x,
+                    WELL.width);
     return well;
 }
 
@@ -62,9 +62,8 @@ class GameOver : public ::testing::Test {
   protected:
     void SetUp() override { start({}); }
     void start(const std::vector<ScriptedKey>& keys) {
-        startHeadless();
         camera = new FilmingBackend(createHeadlessBackend({keys, A_DAY_NS, 0}));
-        useBackend(camera);
+        startMachine(camera);
         startEmptyWell();
         fillWell({"..3.......", "1122233.44", "1222.33444"});
         redrawWell();
@@ -83,9 +82,9 @@ class GameOver : public ::testing::Test {
 // (n (x / n), n (y / n)) of the picture before the step.
 Well mosaicStep(const Well& picture, int n) {
     Well next(picture.size());
-    for (int y = 0; y < WELL_HEIGHT; y++)
-        for (int x = 0; x < WELL_WIDTH; x++)
-            next[WELL_WIDTH * y + x] = picture[WELL_WIDTH * (n * (y / n)) + n * (x / n)];
+    for (int y = 0; y < WELL.height; y++)
+        for (int x = 0; x < WELL.width; x++)
+            next[WELL.width * y + x] = picture[WELL.width * (n * (y / n)) + n * (x / n)];
     return next;
 }
 
@@ -108,9 +107,9 @@ Shows rowInCaptionFrame(int f, int y) {
 }
 
 void expectCaptionFrame(const Well& well, int f, const Well& capture) {
-    const Well flat(WELL_WIDTH, capture[0]);
-    for (int y = WELL_Y; y < WELL_Y + WELL_HEIGHT; y++) {
-        const uint8_t* shown = &well[WELL_WIDTH * (y - WELL_Y)];
+    const Well flat(WELL.width, capture[0]);
+    for (int y = WELL.y; y < WELL.y + WELL.height; y++) {
+        const uint8_t* shown = &well[WELL.width * (y - WELL.y)];
         const uint8_t* expected = nullptr;
         switch (rowInCaptionFrame(f, y)) {
         case Shows::TopWord:
@@ -120,13 +119,13 @@ void expectCaptionFrame(const Well& well, int f, const Well& capture) {
             expected = captionRow(24 + y - (189 - f));
             break;
         case Shows::Capture:
-            expected = &capture[WELL_WIDTH * (y - WELL_Y)];
+            expected = &capture[WELL.width * (y - WELL.y)];
             break;
         case Shows::Flat:
             expected = flat.data();
             break;
         }
-        ASSERT_EQ(std::memcmp(shown, expected, WELL_WIDTH), 0) << "frame " << f << ", y " << y;
+        ASSERT_EQ(std::memcmp(shown, expected, WELL.width), 0) << "frame " << f << ", y " << y;
     }
 }
 
@@ -169,8 +168,8 @@ TEST_F(GameOver, WithSmoothOnTheWellDissolvesAndTheCaptionUncoversIt) {
     }
     EXPECT_EQ(mosaic, Well(WELL_BACKGROUND_SIZE, capture[0]));
     // n = 100 leaves two bands, rows 0 to 99 and 100 to 179.
-    EXPECT_EQ(frames[98].well[0], frames[98].well[WELL_WIDTH * 99 + 99]);
-    EXPECT_EQ(frames[98].well[WELL_WIDTH * 100], frames[98].well[WELL_BACKGROUND_SIZE - 1]);
+    EXPECT_EQ(frames[98].well[0], frames[98].well[WELL.width * 99 + 99]);
+    EXPECT_EQ(frames[98].well[WELL.width * 100], frames[98].well[WELL_BACKGROUND_SIZE - 1]);
 
     // How many rows of each kind frames 0, 1, 24, 25 and 90 show.
     struct Counts {
@@ -179,7 +178,7 @@ TEST_F(GameOver, WithSmoothOnTheWellDissolvesAndTheCaptionUncoversIt) {
     for (Counts c : {Counts{0, 0, 0, 0}, Counts{1, 1, 1, 0}, Counts{24, 24, 24, 0},
                      Counts{25, 24, 24, 2}, Counts{90, 24, 24, 132}}) {
         int counted[4] = {};
-        for (int y = WELL_Y; y < WELL_Y + WELL_HEIGHT; y++)
+        for (int y = WELL.y; y < WELL.y + WELL.height; y++)
             counted[static_cast<int>(rowInCaptionFrame(c.frame, y))]++;
         EXPECT_EQ(counted[0], c.topWord) << "frame " << c.frame;
         EXPECT_EQ(counted[1], c.bottomWord) << "frame " << c.frame;
@@ -190,7 +189,7 @@ TEST_F(GameOver, WithSmoothOnTheWellDissolvesAndTheCaptionUncoversIt) {
 }
 
 TEST_F(GameOver, TheEndStateWithSmoothOnAndOff) {
-    for (uint8_t smoothOff : {0, 1}) {
+    for (bool smoothOff : {false, true}) {
         SCOPED_TRACE(smoothOff ? "Smooth off" : "Smooth on");
         start({});
         optionFlags.smoothOff = smoothOff;
@@ -199,7 +198,7 @@ TEST_F(GameOver, TheEndStateWithSmoothOnAndOff) {
         showGameOver();
         std::vector<uint8_t> expected = before;
         for (int i = 0; i < CAPTION_HEIGHT; i++)
-            std::memcpy(&expected[SCREEN_WIDTH * (75 + i) + WELL_X], captionRow(i), CAPTION_WIDTH);
+            std::memcpy(&expected[SCREEN_WIDTH * (75 + i) + WELL.x], captionRow(i), CAPTION_WIDTH);
         EXPECT_EQ(std::vector<uint8_t>(FrameBuffer, FrameBuffer + FRAME_BUFFER_SIZE), expected);
         Well left(WellBackground, WellBackground + WELL_BACKGROUND_SIZE);
         if (smoothOff) {
@@ -238,7 +237,7 @@ TEST(GameOverRun, AFirstRunGoesFromTheTitleThroughAGameToTheGameOverAndBack) {
     EXPECT_EQ(over.state["end"], "end-ms");
     ASSERT_EQ(over.screen.size(), 4u + FRAME_BUFFER_SIZE + PALETTE_BYTES);
     for (int i = 0; i < CAPTION_HEIGHT; i++)
-        ASSERT_EQ(std::memcmp(&over.screen[4 + SCREEN_WIDTH * (75 + i) + WELL_X], captionRow(i),
+        ASSERT_EQ(std::memcmp(&over.screen[4 + SCREEN_WIDTH * (75 + i) + WELL.x], captionRow(i),
                               CAPTION_WIDTH),
                   0)
             << "caption row " << i;

@@ -22,25 +22,25 @@ class LineClear : public ::testing::Test {
 
 TEST_F(LineClear, ALandingThatFillsNoRowChangesNoCounter) {
     fillWell({"12345.1234"});
-    gameState.backToBack = 1;
+    gameState.backToBack = true;
     gameState.score = 100;
     clearFullRows();
     EXPECT_EQ(gameState.score, 100);
     EXPECT_EQ(gameState.rowsCleared, 0);
-    EXPECT_EQ(gameState.backToBack, 1);
+    EXPECT_EQ(gameState.backToBack, true);
     EXPECT_EQ(wellPicture(20), (std::vector<std::string>{"12345.1234"}));
 }
 
 TEST_F(LineClear, RowsApartAreRemovedTopFirstAndBreakTheStreak) {
     gameState.level = 3;
-    gameState.backToBack = 1;
+    gameState.backToBack = true;
     fillWell({"1.........", "2222222222", "3.3.3.3.3.", "4444444444"}); // rows 17 to 20
     clearFullRows();
     EXPECT_EQ(wellPicture(17),
               (std::vector<std::string>{"..........", "..........", "1.........", "3.3.3.3.3."}));
     EXPECT_EQ(gameState.score, 2 * (5 * 3 + 24));
     EXPECT_EQ(gameState.rowsCleared, 2);
-    EXPECT_EQ(gameState.backToBack, 0);
+    EXPECT_EQ(gameState.backToBack, false);
 }
 
 TEST_F(LineClear, TheBottomRowGoesAndEverythingAboveMovesDownOne) {
@@ -64,7 +64,7 @@ TEST_F(LineClear, FourRowsEarnTheBonusOnceThenTwice) {
         std::vector<std::string> rows;
         int32_t points;
         int16_t bonusRows;
-        uint16_t backToBack;
+        bool backToBack;
     };
     const std::string full = "1111111111";
     const Case cases[] = {

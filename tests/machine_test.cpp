@@ -113,7 +113,7 @@ TEST(IdlePoll, WaitsForTheNextTickOrPress) {
 }
 
 TEST(Clock, TimeOfDayFollowsTheVirtualClock) {
-    useBackend(createHeadlessBackend({{}, 10 * NS_PER_SECOND, 86000}));
+    startMachine(createHeadlessBackend({{}, 10 * NS_PER_SECOND, 86000}));
     EXPECT_EQ(timeOfDay(), 86000u);
     for (int i = 0; i < 71; i++)
         waitNextRetrace();

@@ -72,7 +72,7 @@ TEST_F(PaletteEffects, QuickFadeOutStepsByThreeAndClampsAtZero) {
 }
 
 TEST_F(PaletteEffects, SlowFadeInTakesSixtyFourPassesToItsTarget) {
-    optionFlags.quickFadeOff = 2;
+    optionFlags.quickFadeOff = true;
     std::memset(Palette, 40, PALETTE_SIZE);
     Palette[5] = 63;
     fadeIn();

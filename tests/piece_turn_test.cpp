@@ -2,6 +2,7 @@
 // topping out and the keys that end the turn.
 
 #include "flow/piece_turn.h"
+#include "flow/random.h"
 #include "machine/timing.h"
 #include "state/board.h"
 #include "state/game_state.h"
@@ -39,20 +40,22 @@ std::vector<std::string> emptyRows(int count) {
 } // namespace
 
 TEST(PieceTurn, ASquareLeftToFallRestsOnTheFloorAndCostsPoints) {
-    EXPECT_EQ(turnOf(SQUARE), TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE), TurnResult::TURN_CONTINUE);
     EXPECT_EQ(machineNanoseconds(), SQUARE_LANDS);
     EXPECT_EQ(gameState.score, 5 * 1 - 20);
     std::vector<std::string> expected = emptyRows(18);
     expected.insert(expected.end(), {"....55....", "....55...."});
     EXPECT_EQ(wellPicture(), expected);
-    // The next type was drawn at the spawn.
-    EXPECT_NE(gameState.nextType, 0xffff);
+    // The next type was drawn at the spawn: from the generator's first state
+    // that is a square again, and the state has moved on.
+    EXPECT_EQ(gameState.nextType, SQUARE);
+    EXPECT_NE(randomState, 1u);
 }
 
 TEST(PieceTurn, MovesDoNotRestartTheFallInterval) {
     EXPECT_EQ(turnOf(SQUARE, {keyAt(100, "left"), keyAt(350, "left"), keyAt(700, "right"),
                               keyAt(900, "kp5")}),
-              TURN_CONTINUE);
+              TurnResult::TURN_CONTINUE);
     EXPECT_EQ(machineNanoseconds(), SQUARE_LANDS);
     EXPECT_EQ(wellPicture(19), (std::vector<std::string>{"...55.....", "...55....."}));
 }
@@ -86,7 +89,7 @@ TEST(PieceTurn, AHardDropEarnsPointsByLevelAndHeight) {
     for (const Case& c : cases) {
         gameState.level = c.level;
         gameState.score = 0;
-        EXPECT_EQ(turnOf(SQUARE, {keyAt(c.dropMs, "space")}), TURN_CONTINUE);
+        EXPECT_EQ(turnOf(SQUARE, {keyAt(c.dropMs, "space")}), TurnResult::TURN_CONTINUE);
         EXPECT_EQ(gameState.score, c.points);
         EXPECT_EQ(wellPicture(19), (std::vector<std::string>{"....55....", "....55...."}));
     }
@@ -100,21 +103,22 @@ TEST(PieceTurn, CursorDownDropsLikeSpace) {
 
 TEST(PieceTurn, ADropRestingInRowOneTopsOutButAFallDoesNot) {
     const auto well = stack(3, "....11....", "....11....");
-    EXPECT_EQ(turnOf(SQUARE, {}, well), TURN_CONTINUE);
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space"), keyAt(5000, "x")}, well), TURN_RESTART);
+    EXPECT_EQ(turnOf(SQUARE, {}, well), TurnResult::TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space"), keyAt(5000, "x")}, well),
+              TurnResult::TURN_RESTART);
 }
 
 TEST(PieceTurn, AfterTheGameOverEscLeadsToTheMenuAndOtherKeysRestart) {
     const auto well = stack(2, "....11....", "....11....");
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(9000, "esc")}, well), TURN_TO_MENU);
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(9000, "enter")}, well), TURN_RESTART);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(9000, "esc")}, well), TurnResult::TURN_TO_MENU);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(9000, "enter")}, well), TurnResult::TURN_RESTART);
     EXPECT_EQ(machineNanoseconds(), 9000 * NS_PER_MS);
 }
 
 TEST(PieceTurn, StoredBonusRowsRescueATopOut) {
     gameState.bonusRows = 2;
     const auto well = stack(2, "....11....", "....11....");
-    EXPECT_EQ(turnOf(SQUARE, {}, well), TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {}, well), TurnResult::TURN_CONTINUE);
     EXPECT_EQ(gameState.bonusRows, 0);
     // The square is gone and the stack is two rows shorter.
     std::vector<std::string> expected = emptyRows(3);
@@ -125,7 +129,7 @@ TEST(PieceTurn, StoredBonusRowsRescueATopOut) {
 TEST(PieceTurn, ARescueErasesTheRecordedCellsAfterRowsMovedIntoThem) {
     gameState.bonusRows = 1;
     EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space")}, stack(3, "....11....", "1111111111")),
-              TURN_CONTINUE);
+              TurnResult::TURN_CONTINUE);
     // The cleared row pulled the square's lower half out of its recorded
     // place; only the upper half, now where the lower was, is erased.
     std::vector<std::string> expected = emptyRows(3);
@@ -136,7 +140,7 @@ TEST(PieceTurn, ARescueErasesTheRecordedCellsAfterRowsMovedIntoThem) {
 
 TEST(PieceTurn, EnterThrowsThePieceAwayOnlyWithBonusRows) {
     gameState.bonusRows = 1;
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(300, "enter")}, {"2222.22222"}), TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(300, "enter")}, {"2222.22222"}), TurnResult::TURN_CONTINUE);
     // Thrown away at once: the rest of the turn is the band flash, a hundred
     // refreshes from the next one on.
     EXPECT_EQ(refreshIndex(machineNanoseconds()), refreshIndex(300 * NS_PER_MS) + 100);
@@ -146,8 +150,10 @@ TEST(PieceTurn, EnterThrowsThePieceAwayOnlyWithBonusRows) {
 }
 
 TEST(PieceTurn, EscQAndREndTheTurnWithThePieceLeftStanding) {
-    const std::pair<const char*, TurnResult> cases[] = {
-        {"esc", TURN_TO_MENU}, {"q", TURN_QUIT}, {"Q", TURN_QUIT}, {"r", TURN_RESTART}};
+    const std::pair<const char*, TurnResult> cases[] = {{"esc", TurnResult::TURN_TO_MENU},
+                                                        {"q", TurnResult::TURN_QUIT},
+                                                        {"Q", TurnResult::TURN_QUIT},
+                                                        {"r", TurnResult::TURN_RESTART}};
     for (auto [key, result] : cases) {
         EXPECT_EQ(turnOf(SQUARE, {keyAt(700, key)}), result) << key;
         EXPECT_EQ(wellPicture(1).at(0), "....55....");
@@ -157,7 +163,7 @@ TEST(PieceTurn, EscQAndREndTheTurnWithThePieceLeftStanding) {
 
 TEST(PieceTurn, AboveLevelTenThePieceFallsOnEveryPass) {
     gameState.level = 11;
-    EXPECT_EQ(turnOf(SQUARE), TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE), TurnResult::TURN_CONTINUE);
     EXPECT_EQ(machineNanoseconds(), 0);
     EXPECT_EQ(wellPicture(19), (std::vector<std::string>{"....55....", "....55...."}));
     EXPECT_EQ(gameState.score, 5 * 12 - 20);

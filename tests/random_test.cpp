@@ -1,22 +1,28 @@
 // The generator behind the sequence of pieces.
 
 #include "flow/random.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
-TEST(Random, FromStateOneTheFirstDrawsAreKnown) {
+class Random : public ::testing::Test {
+  protected:
+    void SetUp() override { resetGameGlobals(); }
+};
+
+TEST_F(Random, FromStateOneTheFirstDrawsAreKnown) {
     EXPECT_EQ(randomState, 1u);
     EXPECT_EQ(nextRandom(), 346);
     EXPECT_EQ(nextRandom(), 130);
 }
 
-TEST(Random, TheFirstThreePieceTypesOfAnUnseededRunAreSquareSquareL) {
+TEST_F(Random, TheFirstThreePieceTypesOfAnUnseededRunAreSquareSquareL) {
     EXPECT_EQ(randomPieceType(), 0);
     EXPECT_EQ(randomPieceType(), 0);
     EXPECT_EQ(randomPieceType(), 2);
 }
 
-TEST(Random, SeedingTakesSixteenBitsAndEveryTypeComesUp) {
+TEST_F(Random, SeedingTakesSixteenBitsAndEveryTypeComesUp) {
     seedRandom(0xffff);
     EXPECT_EQ(randomState, 0xffffu);
     int counts[7] = {};

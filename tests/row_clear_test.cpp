@@ -29,7 +29,7 @@ bool inBand(int i) {
 
 TEST(RowClear, EachOptionEndsTheBandAsItShould) {
     struct Case {
-        uint8_t smoothOff, quickEraseOff;
+        bool smoothOff, quickEraseOff;
         int64_t refreshes;
         bool bandShowsBackground, keyRead;
     };

@@ -97,22 +97,22 @@ TEST_F(ScorePanel, TheRecordNeedsAHigherScoreAndAsksForInitialsOncePerGame) {
         gameState.score = score;
         updatePanel();
         EXPECT_EQ(gameState.recordScore, 100);
-        EXPECT_EQ(gameState.recordChanged, 0);
-        EXPECT_EQ(gameState.recordState, RECORD_UNBEATEN);
+        EXPECT_EQ(gameState.recordChanged, false);
+        EXPECT_EQ(gameState.recordState, RecordState::RECORD_UNBEATEN);
     }
     // Already taken: the record follows without stopping the game.
-    gameState.recordState = RECORD_INITIALS_TAKEN;
+    gameState.recordState = RecordState::RECORD_INITIALS_TAKEN;
     gameState.score = 250;
     updatePanel();
     EXPECT_EQ(gameState.recordScore, 250);
-    EXPECT_EQ(gameState.recordChanged, 1);
+    EXPECT_EQ(gameState.recordChanged, true);
     expectField(54, 11, {0, 0, 2, 5, 0});
 }
 
 // The keys typed while the panels slide in are thrown away; then only
 // letters count, lower case as capitals.
 TEST_F(ScorePanel, TheInitialsEntryTakesThreeLettersAndRestoresTheScreen) {
-    for (uint8_t smoothOff : {0, 1}) {
+    for (bool smoothOff : {false, true}) {
         start({keyAt(500, "z"), keyAt(2000, "a"), keyAt(2000, "1"), keyAt(2000, "esc"),
                keyAt(2000, "enter"), keyAt(2000, "up"), keyAt(2100, "B"), keyAt(2200, "c")});
         optionFlags.smoothOff = smoothOff;
@@ -123,8 +123,8 @@ TEST_F(ScorePanel, TheInitialsEntryTakesThreeLettersAndRestoresTheScreen) {
         EXPECT_EQ(std::string(gameState.recordInitials, gameState.recordInitials + 3),
                   smoothOff ? "ZAB" : "ABC");
         EXPECT_EQ(gameState.recordScore, 42);
-        EXPECT_EQ(gameState.recordState, RECORD_INITIALS_TAKEN);
-        EXPECT_EQ(gameState.recordChanged, 1);
+        EXPECT_EQ(gameState.recordState, RecordState::RECORD_INITIALS_TAKEN);
+        EXPECT_EQ(gameState.recordChanged, true);
         EXPECT_TRUE(columnRestored(before)) << "smoothOff " << int(smoothOff);
         expectField(17, 11,
                     {static_cast<uint16_t>(gameState.recordInitials[0] - 39),

@@ -76,8 +76,8 @@ TEST(SettingsRuns, UnchangedFilesAreNotRewritten) {
     ::stat((dir + "/KAPLIX.HIS").c_str(), &before[1]);
     HeadlessRun run = runKaplix("400 enter\n1500 q\n", 60000, {}, dir);
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.state["options"], nlohmann::json::array({2, 0, 1}));
-    EXPECT_EQ(run.state["optionsAtLoad"], nlohmann::json::array({2, 0, 1}));
+    EXPECT_EQ(run.state["options"], nlohmann::json::array({1, 0, 1}));
+    EXPECT_EQ(run.state["optionsAtLoad"], nlohmann::json::array({1, 0, 1}));
     EXPECT_EQ(run.state["startLevel"], 3);
     EXPECT_EQ(run.state["recordScore"], 70000);
     EXPECT_EQ(run.state["recordInitials"], "KPX");

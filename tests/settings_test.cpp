@@ -92,18 +92,24 @@ TEST(SettingsFiles, LoadsFillTheFieldsFromTheBytesThatAreThere) {
     };
     const Case cases[] = {
         {"no files: the defaults", "", "", {}, 0, "TOP", 0},
-        {"option bytes 2, 0, 1 and level 5", Bytes("\2\0\1\5", 4), "", {2, 0, 1}, 5, "TOP", 0},
+        {"option bytes 2, 0, 1 and level 5",
+         Bytes("\2\0\1\5", 4),
+         "",
+         {true, false, true},
+         5,
+         "TOP",
+         0},
         {"two settings bytes set Smooth and Quick Fade only",
          Bytes("\1\3", 2),
          "",
-         {1, 3, 0},
+         {true, true, false},
          0,
          "TOP",
          0},
         {"bytes after the layouts are ignored",
          Bytes("\0\0\1\7\7\7\7", 7),
          Bytes("ABC\x10\x27\0\0XYZ", 10),
-         {0, 0, 1},
+         {false, false, true},
          7,
          "ABC",
          10000},
@@ -144,9 +150,7 @@ TEST(SettingsFiles, LoadsFillTheFieldsFromTheBytesThatAreThere) {
         resetToDefaults();
         loadSettings();
         loadRecord();
-        EXPECT_EQ(optionFlags.smoothOff, c.options.smoothOff);
-        EXPECT_EQ(optionFlags.quickFadeOff, c.options.quickFadeOff);
-        EXPECT_EQ(optionFlags.quickEraseOff, c.options.quickEraseOff);
+        EXPECT_EQ(optionFlags, c.options);
         EXPECT_EQ(gameState.level, c.level);
         EXPECT_EQ(initials(), c.initials);
         EXPECT_EQ(gameState.recordScore, c.score);
@@ -159,14 +163,12 @@ TEST(SettingsFiles, AFileThatCannotBeOpenedChangesNothing) {
     setFileDirectory(dir);
     fs::create_directory(dir + "/KAPLIX.CFG");
     resetToDefaults();
-    optionFlags = {1, 2, 3};
+    optionFlags = {true, false, true};
     gameState.level = 4;
     gameState.recordScore = 99;
     loadSettings();
     loadRecord();
-    EXPECT_EQ(optionFlags.smoothOff, 1);
-    EXPECT_EQ(optionFlags.quickFadeOff, 2);
-    EXPECT_EQ(optionFlags.quickEraseOff, 3);
+    EXPECT_EQ(optionFlags, (OptionFlags{true, false, true}));
     EXPECT_EQ(gameState.level, 4);
     EXPECT_EQ(initials(), "TOP");
     EXPECT_EQ(gameState.recordScore, 99);
@@ -179,21 +181,20 @@ TEST(SettingsFiles, SavesWriteTheLayoutsAndReadBack) {
     setFileDirectory(dir);
     writeFile(dir + "/KAPLIX.CFG", "an old, longer settings file");
     writeFile(dir + "/KAPLIX.HIS", "an old, longer record file");
-    optionFlags = {2, 0, 1};
+    optionFlags = {true, false, true};
     gameState.level = 7;
     std::memcpy(gameState.recordInitials, "KPX", 3);
     gameState.recordScore = 70000;
     EXPECT_TRUE(saveSettings());
     EXPECT_TRUE(saveRecord());
-    EXPECT_EQ(readFile(dir + "/KAPLIX.CFG"), Bytes("\2\0\1\7", 4));
+    EXPECT_EQ(readFile(dir + "/KAPLIX.CFG"), Bytes("\1\0\1\7", 4));
     EXPECT_EQ(readFile(dir + "/KAPLIX.HIS"), Bytes("KPX\x70\x11\x01\0", 7));
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"KAPLIX.CFG", "KAPLIX.HIS"}));
 
     resetToDefaults();
     loadSettings();
     loadRecord();
-    EXPECT_EQ(optionFlags.smoothOff, 2);
-    EXPECT_EQ(optionFlags.quickEraseOff, 1);
+    EXPECT_EQ(optionFlags, (OptionFlags{true, false, true}));
     EXPECT_EQ(gameState.level, 7);
     EXPECT_EQ(initials(), "KPX");
     EXPECT_EQ(gameState.recordScore, 70000);

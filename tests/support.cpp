@@ -3,6 +3,8 @@
 #include "app/key_script.h"
 #include "display/palette.h"
 #include "display/well.h"
+#include "flow/random.h"
+#include "machine/key_names.h"
 #include "machine/timing.h"
 #include "state/board.h"
 #include "state/game_state.h"
@@ -56,11 +58,29 @@ ScriptedKey keyAt(int64_t ms, const std::string& name) {
     return {ms * NS_PER_MS, press};
 }
 
-void startHeadless(const std::vector<ScriptedKey>& keys) {
-    useBackend(createHeadlessBackend({keys, A_DAY_NS, 0}));
+// The game's globals, as the program starts with them.
+void resetGameGlobals() {
+    gameState = GameState();
+    optionFlags = OptionFlags();
+    randomState = 1;
+    std::fill(std::begin(board), std::end(board), 0);
+    std::fill(std::begin(shadowBoard), std::end(shadowBoard), 0);
+    std::fill(std::begin(Palette), std::end(Palette), 0);
+    std::fill(std::begin(WellBackground), std::end(WellBackground), 0);
+    std::fill(std::begin(WorkBuffer), std::end(WorkBuffer), 0);
+    fatalExitTaken = false;
+}
+
+void startMachine(Backend* backend) {
+    resetGameGlobals();
+    useBackend(backend);
     setEndHandler(endedUnexpectedly);
     setFileDirectory(temporaryDirectory());
     setDataDirectories({KAPLIX_PICTURE_DIR});
+}
+
+void startHeadless(const std::vector<ScriptedKey>& keys) {
+    startMachine(createHeadlessBackend({keys, A_DAY_NS, 0}));
 }
 
 void startEmptyWell() {

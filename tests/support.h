@@ -11,9 +11,14 @@
 // A press of the named script key at the given virtual millisecond.
 ScriptedKey keyAt(int64_t ms, const std::string& name);
 
-// Starts the headless machine in this process with the given presses. A run
-// that reaches the end of its clock here is a fault of the test: it fails.
+// Starts the headless machine in this process with the given presses, every
+// global of the game as at program start. A run that reaches the end of its
+// clock here is a fault of the test: it fails.
 void startHeadless(const std::vector<ScriptedKey>& keys = {});
+// The same for a backend of the test's own making.
+void startMachine(Backend* backend);
+// Only the game's globals, for tests that need no machine.
+void resetGameGlobals();
 
 // An empty well on a screen of a made-up picture in indices from
 // BACKGROUND_PATTERN_BASE, as a new game leaves it.

@@ -6,6 +6,7 @@
 #include "flow/title_menu.h"
 #include "machine/timing.h"
 #include "state/game_state.h"
+#include "state/screen_layout.h"
 #include "tests/support.h"
 
 #include <array>
@@ -17,38 +18,24 @@
 
 namespace {
 
-// The places on the title picture, as the menu is to use them.
-constexpr int MARK_X = 121;
-constexpr int MARK_Y = 168;
-constexpr int MARK_STEP = 16;
-constexpr int INDICATOR_Y = 190;
-constexpr int QUICK_FADE_X = 102;
-constexpr int SMOOTH_X = 198;
-constexpr int QUICK_ERASE_X = 294;
-
 const uint8_t* const TitlePalette = TitlePicture + TITLE_PIXELS;
 
 // The title picture with exactly one level square inverted and each
 // indicator painted by its option byte.
 std::vector<uint8_t> titleScreen(int level, OptionFlags options) {
     std::vector<uint8_t> screen(TitlePicture, TitlePicture + TITLE_PIXELS);
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++)
-            screen[320 * (MARK_Y + y) + MARK_X + MARK_STEP * level + x] ^= 15;
-    auto paint = [&](int left, uint8_t flag) {
-        for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 4; x++)
-                screen[320 * (INDICATOR_Y + y) + left + x] = flag == 0 ? 12 : 0;
+    for (int y = 0; y < LEVEL_BUTTON_SIZE; y++)
+        for (int x = 0; x < LEVEL_BUTTON_SIZE; x++)
+            screen[screenAt(levelButtonX(level) + x, LEVEL_BUTTON_ROW.y + y)] ^= 15;
+    auto paint = [&](int labelX, bool off) {
+        for (int y = 0; y < INDICATOR_SIZE; y++)
+            for (int x = 0; x < INDICATOR_SIZE; x++)
+                screen[screenAt(indicatorX(labelX) + x, INDICATOR_Y + y)] = off ? 0 : 12;
     };
-    paint(QUICK_FADE_X, options.quickFadeOff);
-    paint(SMOOTH_X, options.smoothOff);
-    paint(QUICK_ERASE_X, options.quickEraseOff);
+    paint(QUICK_FADE_LABEL_X, options.quickFadeOff);
+    paint(SMOOTH_LABEL_X, options.smoothOff);
+    paint(QUICK_ERASE_LABEL_X, options.quickEraseOff);
     return screen;
-}
-
-bool sameOptions(OptionFlags a, OptionFlags b) {
-    return a.smoothOff == b.smoothOff && a.quickFadeOff == b.quickFadeOff &&
-           a.quickEraseOff == b.quickEraseOff;
 }
 
 struct Upload {
@@ -67,10 +54,10 @@ void recordUpload(const uint8_t* palette) {
 // Whether the palette holds the stored title colours turned n steps.
 bool turnedBy(const uint8_t* palette, int n) {
     for (int entry = 0; entry < 256; entry++) {
-        int j = entry - MENU_CYCLE_FIRST;
-        int from = j >= 0 && j < MENU_CYCLE_ENTRIES
-                       ? MENU_CYCLE_FIRST + ((j - n) % MENU_CYCLE_ENTRIES + MENU_CYCLE_ENTRIES) %
-                                                MENU_CYCLE_ENTRIES
+        int j = entry - TITLE_CYCLE_FIRST;
+        int from = j >= 0 && j < TITLE_CYCLE_ENTRIES
+                       ? TITLE_CYCLE_FIRST + ((j - n) % TITLE_CYCLE_ENTRIES + TITLE_CYCLE_ENTRIES) %
+                                                 TITLE_CYCLE_ENTRIES
                        : entry;
         if (std::memcmp(palette + 3 * entry, TitlePalette + 3 * from, 3) != 0)
             return false;
@@ -86,46 +73,82 @@ TEST(TitleMenu, KeysChooseTheLevelAndSwitchTheOptionsUntilEnterOrEsc) {
         int16_t level;
         OptionFlags options;
         std::vector<std::string> keys;
-        uint16_t result;
+        MenuResult result;
         int16_t levelAfter;
         OptionFlags optionsAfter;
     };
     const Case cases[] = {
-        {"Enter alone keeps the level", 4, {}, {"enter"}, 13, 4, {}},
-        {"7 moves the mark from 4", 4, {}, {"7", "enter"}, 13, 7, {}},
-        {"7 twice is 7 once", 4, {}, {"7", "7", "enter"}, 13, 7, {}},
-        {"the digit of the level changes nothing", 4, {}, {"4", "enter"}, 13, 4, {}},
-        {"the last digit counts", 0, {}, {"3", "9", "1", "enter"}, 13, 1, {}},
+        {"Enter alone keeps the level", 4, {}, {"enter"}, MenuResult::MENU_ENTER, 4, {}},
+        {"7 moves the mark from 4", 4, {}, {"7", "enter"}, MenuResult::MENU_ENTER, 7, {}},
+        {"7 twice is 7 once", 4, {}, {"7", "7", "enter"}, MenuResult::MENU_ENTER, 7, {}},
+        {"the digit of the level changes nothing",
+         4,
+         {},
+         {"4", "enter"},
+         MenuResult::MENU_ENTER,
+         4,
+         {}},
+        {"the last digit counts", 0, {}, {"3", "9", "1", "enter"}, MenuResult::MENU_ENTER, 1, {}},
         {"capitals, cursor, function and other keys are ignored",
          4,
          {},
          {"F", "S", "E", "up", "down", "left", "right", "kp5", "f1", "f10", "space", "kp+",
           "scan:28:char:0", "scan:2:char:33", "enter"},
-         13,
+         MenuResult::MENU_ENTER,
          4,
          {}},
-        {"f, s and e switch their options off", 0, {}, {"f", "s", "e", "enter"}, 13, 0, {1, 1, 1}},
-        {"f twice leaves Quick Fade on", 0, {}, {"f", "f", "enter"}, 13, 0, {}},
-        {"a byte of 2 shows as off", 0, {2, 0, 1}, {"enter"}, 13, 0, {2, 0, 1}},
-        {"the first press after a 2 switches on",
+        {"f, s and e switch their options off",
          0,
-         {2, 0, 1},
+         {},
+         {"f", "s", "e", "enter"},
+         MenuResult::MENU_ENTER,
+         0,
+         {true, true, true}},
+        {"f twice leaves Quick Fade on", 0, {}, {"f", "f", "enter"}, MenuResult::MENU_ENTER, 0, {}},
+        {"an option that is off shows as off",
+         0,
+         {true, false, true},
+         {"enter"},
+         MenuResult::MENU_ENTER,
+         0,
+         {true, false, true}},
+        {"the first press switches an option that is off on",
+         0,
+         {true, false, true},
          {"s", "e", "f", "enter"},
-         13,
+         MenuResult::MENU_ENTER,
          0,
-         {0, 1, 0}},
-        {"Esc ends with 256 + 27 and leaves the choices",
+         {false, true, false}},
+        {"Esc ends it and leaves the choices",
          3,
          {},
          {"f", "6", "esc"},
-         283,
+         MenuResult::MENU_ESC,
          6,
-         {0, 1, 0}},
-        {"Esc is told by its scan code", 2, {}, {"scan:1:char:0"}, 256, 2, {}},
-        {"any key with character 13 is Enter", 2, {}, {"scan:0:char:13"}, 13, 2, {}},
-        {"a digit is told by its character", 0, {}, {"scan:79:char:53", "enter"}, 13, 5, {}},
-        {"a damaged level starts the menu at 0", 200, {}, {"enter"}, 13, 0, {}},
-        {"from a damaged level a digit marks only its button", 200, {}, {"5", "enter"}, 13, 5, {}},
+         {false, true, false}},
+        {"Esc is told by its scan code", 2, {}, {"scan:1:char:0"}, MenuResult::MENU_ESC, 2, {}},
+        {"any key with character 13 is Enter",
+         2,
+         {},
+         {"scan:0:char:13"},
+         MenuResult::MENU_ENTER,
+         2,
+         {}},
+        {"a digit is told by its character",
+         0,
+         {},
+         {"scan:79:char:53", "enter"},
+         MenuResult::MENU_ENTER,
+         5,
+         {}},
+        {"a damaged level starts the menu at 0", 200, {}, {"enter"}, MenuResult::MENU_ENTER, 0, {}},
+        {"from a damaged level a digit marks only its button",
+         200,
+         {},
+         {"5", "enter"},
+         MenuResult::MENU_ENTER,
+         5,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +161,7 @@ TEST(TitleMenu, KeysChooseTheLevelAndSwitchTheOptionsUntilEnterOrEsc) {
         optionFlags = c.options;
         EXPECT_EQ(titleMenu(), c.result);
         EXPECT_EQ(gameState.level, c.levelAfter);
-        EXPECT_TRUE(sameOptions(optionFlags, c.optionsAfter));
+        EXPECT_EQ(optionFlags, c.optionsAfter);
         EXPECT_EQ(keysPendingCount(), 0) << "every key was read, one a pass";
         EXPECT_TRUE(std::memcmp(FrameBuffer, titleScreen(c.levelAfter, c.optionsAfter).data(),
                                 FRAME_BUFFER_SIZE) == 0);
@@ -149,9 +172,9 @@ TEST(TitleMenu, KeysChooseTheLevelAndSwitchTheOptionsUntilEnterOrEsc) {
 // more than the pass before; the first shows the stored ones.
 TEST(TitleMenu, TheGlowTurnsOneEntryAPassAndOnePassARefresh) {
     int differing = 0;
-    for (int j = 1; j < MENU_CYCLE_ENTRIES; j++)
-        differing += std::memcmp(TitlePalette + 3 * (MENU_CYCLE_FIRST + j),
-                                 TitlePalette + 3 * MENU_CYCLE_FIRST, 3) != 0;
+    for (int j = 1; j < TITLE_CYCLE_ENTRIES; j++)
+        differing += std::memcmp(TitlePalette + 3 * (TITLE_CYCLE_FIRST + j),
+                                 TitlePalette + 3 * TITLE_CYCLE_FIRST, 3) != 0;
     ASSERT_GT(differing, 0) << "a glow of one colour would show no turn";
 
     startHeadless({keyAt(1000, "enter")});
