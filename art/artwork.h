@@ -36,6 +36,11 @@ constexpr int GLYPH_EXCLAMATION = 12;
 constexpr int GLYPH_QUESTION = 13;
 constexpr int GLYPH_BLANK = 25;
 constexpr int GLYPH_LETTER_A = 26;
+// The strokes are shaded from their base, GLYPH_STROKE_BASE or for the
+// question mark QUESTION_STROKE_BASE, one shade lighter for each row away
+// from the middle row, over the 13 rows that hold strokes.
+constexpr int GLYPH_MIDDLE_ROW = 6;
+constexpr int GLYPH_STROKE_SHADES = 7;
 
 // GameOverCaption: one picture of 100 x 48 made of two words of 100 x 24,
 // Game above Over, which the game-over sequence moves separately.

@@ -5,6 +5,7 @@
 
 #include "art/pictures/screen.h"
 #include "art/pictures/themes.h"
+#include "files/background_picture.h"
 
 #include <cstdio>
 #include <fstream>
@@ -30,7 +31,8 @@ constexpr Theme THEMES[] = {
     {paintGalaxy, {0xa080c0, 0x08040e, 0xd8c8e4, 0x301c44}},
 };
 
-constexpr int HEADER_SIZE = 4;
+constexpr int HEADER_SIZE = BACKGROUND_HEADER_SIZE;
+static_assert(HEADER_SIZE + sizeof(Picture) == PICTURE_FILE_SIZE);
 
 bool writePicture(const std::string& path, int number, const Picture& picture) {
     const char HEADER[HEADER_SIZE] = {'K', 'P', 'X', static_cast<char>('0' + number)};

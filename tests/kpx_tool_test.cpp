@@ -1,6 +1,9 @@
 // The picture tool run as a program on pictures and PNG files made here, and
 // the convention check called directly on pictures that each break one rule.
 
+#include "art/artwork.h"
+#include "files/background_picture.h"
+#include "state/screen_layout.h"
 #include "tools/picture_check.h"
 
 #include <algorithm>
@@ -18,14 +21,14 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
-constexpr size_t PALETTE_START = 4 + W * H;
-constexpr size_t PICTURE_SIZE = PALETTE_START + 768;
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
+constexpr size_t PALETTE_START = PICTURE_PALETTE_AT;
+constexpr size_t PICTURE_SIZE = PICTURE_FILE_SIZE;
 
 using Bytes = std::vector<uint8_t>;
 
 uint8_t& pixel(Bytes& p, int x, int y) {
-    return p[4 + W * y + x];
+    return p[BACKGROUND_HEADER_SIZE + screenAt(x, y)];
 }
 uint8_t* dac(Bytes& p, int index) {
     return p.data() + PALETTE_START + 3 * index;
@@ -47,7 +50,7 @@ const double RAMP_HUES[7][3] = {{1, 0, 0}, {1, 0.5, 0}, {0, 0, 1}, {1, 1, 0},
 void setRamp(Bytes& p, int c, const double* hue) {
     for (int k = 0; k < 8; k++) {
         double value = 63 * (0.45 + 0.55 * k / 7);
-        setColour(p, 32 + 8 * c + k, int(std::lround(hue[0] * value)),
+        setColour(p, blockShade(c, k), int(std::lround(hue[0] * value)),
                   int(std::lround(hue[1] * value)), int(std::lround(hue[2] * value)));
     }
 }
@@ -61,25 +64,22 @@ Bytes goodPicture() {
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
             pixel(p, x, y) = uint8_t(x + 2 * y);
-    for (int y = 9; y <= 188; y++)
-        for (int x = 110; x <= 209; x++)
-            pixel(p, x, y) = uint8_t(88 + (x + y) % 168);
-    for (int j = 0; j < 20; j++)
-        for (int x : {104, 105, 214, 215})
-            fill(p, x, 12 + 9 * j, 1, 3, 20);
-    const std::pair<int, std::vector<int>> panel[] = {{11, {17, 26, 35, 54, 63, 72, 81, 90}},
-                                                      {38, {54, 63, 72, 81, 90}},
-                                                      {65, {63, 72, 81}},
-                                                      {92, {72}}};
-    for (const auto& [y, xs] : panel)
-        for (int x : xs)
-            fill(p, x, y, 9, 14, 20);
+    for (int y = WELL.y; y <= WELL.bottom(); y++)
+        for (int x = WELL.x; x <= WELL.right(); x++)
+            pixel(p, x, y) = uint8_t(BLOCK_SHADES_LAST + 1 + (x + y) % 168);
+    for (int slot = 0; slot < MARK_SLOTS; slot++)
+        for (const ScreenRect& groove : MARK_GROOVES)
+            fill(p, groove.x, markY(slot), MARK_WIDTH, MARK_HEIGHT, GLYPH_GROUND_INDEX);
+    for (const PanelField& field : PANEL_FIELDS)
+        fill(p, field.x, field.y, PANEL_GLYPH_WIDTH * field.glyphs, PANEL_GLYPH_HEIGHT,
+             GLYPH_GROUND_INDEX);
     for (int i = 0; i < 256; i++)
         setColour(p, i, i % 64, (3 * i) % 64, (7 * i) % 64);
     for (int c = 0; c < 7; c++)
         setRamp(p, c, RAMP_HUES[c]);
-    const int roles[][4] = {{1, 0, 0, 0},     {12, 63, 8, 8}, {14, 63, 56, 0},
-                            {15, 63, 63, 63}, {17, 8, 8, 8},  {20, 0, 0, 0}};
+    const int roles[][4] = {{OUTLINE_INDEX, 0, 0, 0},       {RED_EDGE_INDEX, 63, 8, 8},
+                            {YELLOW_LINE_INDEX, 63, 56, 0}, {WHITE_EDGE_INDEX, 63, 63, 63},
+                            {GLYPH_SHADOW_INDEX, 8, 8, 8},  {GLYPH_GROUND_INDEX, 0, 0, 0}};
     for (const auto& [i, r, g, b] : roles)
         setColour(p, i, r, g, b);
     return p;

@@ -2,6 +2,9 @@
 // conventions, leaves the game its places on the screen untouched by the
 // backdrop, and shows a theme of its own.
 
+#include "art/artwork.h"
+#include "files/background_picture.h"
+#include "state/screen_layout.h"
 #include "tools/picture_check.h"
 
 #include <algorithm>
@@ -19,24 +22,12 @@
 namespace {
 
 constexpr int PICTURES = 10;
-constexpr size_t FILE_SIZE = 64772;
-constexpr int HEADER = 4;
-constexpr int WIDTH = 320;
-constexpr int PALETTE = HEADER + 64000;
-
-constexpr int OUTLINE = 1;
-constexpr int GROUND = 20;
-constexpr int SHADOW = 17;
-constexpr int BLOCK_FIRST = 32, BLOCK_LAST = 87;
-constexpr int BLOCK_COLOURS = 7, BLOCK_SHADES = 8;
-constexpr int DIGIT_STROKES = 72;
-constexpr int WELL_LEFT = 110, WELL_RIGHT = 209, WELL_TOP = 9, WELL_BOTTOM = 188;
-constexpr int SLOT_XS[] = {104, 105, 214, 215};
-
-struct Glyphs {
-    int x, y, count;
-};
-constexpr Glyphs GLYPH_ROWS[] = {{17, 11, 3}, {54, 11, 5}, {54, 38, 5}, {63, 65, 3}, {72, 92, 1}};
+constexpr int HEADER = BACKGROUND_HEADER_SIZE;
+constexpr int PALETTE = PICTURE_PALETTE_AT;
+constexpr int GROUND = GLYPH_GROUND_INDEX;
+constexpr int SHADOW = GLYPH_SHADOW_INDEX;
+// Right of the well's frame and its shadow, only the backdrop shows.
+constexpr int BACKDROP_ONLY_X = 230;
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,7 +44,7 @@ class Pictures : public testing::Test {
         for (int n = 0; n < PICTURES; n++)
             files[n] = readFile(std::string(KAPLIX_PICTURES_DIR) + "/" + pictureName(n));
     }
-    static int pixel(int n, int x, int y) { return files[n][HEADER + WIDTH * y + x]; }
+    static int pixel(int n, int x, int y) { return files[n][HEADER + screenAt(x, y)]; }
     static int component(int n, int index, int c) { return files[n][PALETTE + 3 * index + c]; }
     // On the 6-bit scale of the palette.
     static double luminance(int n, int index) {
@@ -69,7 +60,7 @@ std::vector<uint8_t> Pictures::files[PICTURES];
 
 TEST_F(Pictures, EachIsAWholeFileWithItsNumberInTheHeader) {
     for (int n = 0; n < PICTURES; n++) {
-        ASSERT_EQ(files[n].size(), FILE_SIZE) << pictureName(n);
+        ASSERT_EQ(files[n].size(), size_t(PICTURE_FILE_SIZE)) << pictureName(n);
         EXPECT_EQ(std::string(files[n].begin(), files[n].begin() + 3), "KPX") << n;
         EXPECT_EQ(files[n][3], '0' + n);
     }
@@ -87,11 +78,11 @@ TEST_F(Pictures, EachKeepsEveryConvention) {
 TEST_F(Pictures, TheEmptyWellIsADarkGroundWithoutOutlineOrBlockShades) {
     for (int n = 0; n < PICTURES; n++) {
         std::set<int> used;
-        for (int y = WELL_TOP; y <= WELL_BOTTOM; y++)
-            for (int x = WELL_LEFT; x <= WELL_RIGHT; x++) {
+        for (int y = WELL.y; y <= WELL.bottom(); y++)
+            for (int x = WELL.x; x <= WELL.right(); x++) {
                 int index = pixel(n, x, y);
-                ASSERT_NE(index, OUTLINE) << n << " " << x << " " << y;
-                ASSERT_FALSE(index >= BLOCK_FIRST && index <= BLOCK_LAST)
+                ASSERT_NE(index, OUTLINE_INDEX) << n << " " << x << " " << y;
+                ASSERT_FALSE(index >= BLOCK_SHADES_BASE && index <= BLOCK_SHADES_LAST)
                     << n << " " << x << " " << y;
                 used.insert(index);
             }
@@ -102,16 +93,17 @@ TEST_F(Pictures, TheEmptyWellIsADarkGroundWithoutOutlineOrBlockShades) {
 
 TEST_F(Pictures, TheSlotsRunDownBothWallsInTheGround) {
     for (int n = 0; n < PICTURES; n++)
-        for (int x : SLOT_XS)
-            for (int y = WELL_TOP; y <= WELL_BOTTOM; y++)
-                ASSERT_EQ(pixel(n, x, y), GROUND) << pictureName(n) << " " << x << " " << y;
+        for (const ScreenRect& groove : MARK_GROOVES)
+            for (int x = groove.x; x <= groove.right(); x++)
+                for (int y = groove.y; y <= groove.bottom(); y++)
+                    ASSERT_EQ(pixel(n, x, y), GROUND) << pictureName(n) << " " << x << " " << y;
 }
 
 TEST_F(Pictures, EveryGlyphPlaceIsGround) {
     for (int n = 0; n < PICTURES; n++)
-        for (const Glyphs& g : GLYPH_ROWS)
-            for (int y = g.y; y < g.y + 14; y++)
-                for (int x = g.x; x < g.x + 9 * g.count; x++)
+        for (const PanelField& field : PANEL_FIELDS)
+            for (int y = field.y; y < field.y + PANEL_GLYPH_HEIGHT; y++)
+                for (int x = field.x; x < field.x + PANEL_GLYPH_WIDTH * field.glyphs; x++)
                     ASSERT_EQ(pixel(n, x, y), GROUND) << pictureName(n) << " " << x << " " << y;
 }
 
@@ -121,9 +113,9 @@ TEST_F(Pictures, TheDigitsAndLetteringStandOutFromTheirLightGround) {
     for (int n = 0; n < PICTURES; n++) {
         EXPECT_GT(luminance(n, GROUND), 44) << pictureName(n);
         EXPECT_LT(luminance(n, SHADOW), luminance(n, GROUND)) << pictureName(n);
-        EXPECT_LT(luminance(n, 1), luminance(n, GROUND) - 35) << pictureName(n);
-        for (int k = 0; k < 7; k++)
-            EXPECT_LT(luminance(n, DIGIT_STROKES + k), luminance(n, GROUND) - 15)
+        EXPECT_LT(luminance(n, OUTLINE_INDEX), luminance(n, GROUND) - 35) << pictureName(n);
+        for (int k = 0; k < GLYPH_STROKE_SHADES; k++)
+            EXPECT_LT(luminance(n, GLYPH_STROKE_BASE + k), luminance(n, GROUND) - 15)
                 << pictureName(n) << " shade " << k;
     }
 }
@@ -131,7 +123,7 @@ TEST_F(Pictures, TheDigitsAndLetteringStandOutFromTheirLightGround) {
 TEST_F(Pictures, EveryBlockRampRisesFromAColourToALighterOne) {
     for (int n = 0; n < PICTURES; n++)
         for (int c = 0; c < BLOCK_COLOURS; c++) {
-            int darkest = BLOCK_FIRST + BLOCK_SHADES * c;
+            int darkest = blockShade(c, 0);
             int strongest = std::max(
                 {component(n, darkest, 0), component(n, darkest, 1), component(n, darkest, 2)});
             int weakest = std::min(
@@ -146,22 +138,22 @@ TEST_F(Pictures, EveryBlockRampRisesFromAColourToALighterOne) {
 
 TEST_F(Pictures, TheBlockColoursAreTheSameAtEveryLevel) {
     for (int n = 1; n < PICTURES; n++)
-        EXPECT_TRUE(std::equal(files[0].begin() + PALETTE + 3 * BLOCK_FIRST,
-                               files[0].begin() + PALETTE + 3 * (BLOCK_LAST + 1),
-                               files[n].begin() + PALETTE + 3 * BLOCK_FIRST))
+        EXPECT_TRUE(std::equal(files[0].begin() + PALETTE + 3 * BLOCK_SHADES_BASE,
+                               files[0].begin() + PALETTE + 3 * (BLOCK_SHADES_LAST + 1),
+                               files[n].begin() + PALETTE + 3 * BLOCK_SHADES_BASE))
             << pictureName(n);
 }
 
 TEST_F(Pictures, EachShowsABackdropOfItsOwn) {
     for (int n = 0; n < PICTURES; n++) {
         std::set<int> backdrop;
-        for (int y = 0; y < 200; y++)
-            for (int x = 230; x < WIDTH; x++)
+        for (int y = 0; y < SCREEN_HEIGHT; y++)
+            for (int x = BACKDROP_ONLY_X; x < SCREEN_WIDTH; x++)
                 backdrop.insert(pixel(n, x, y));
         EXPECT_GE(backdrop.size(), 64u) << pictureName(n);
         for (int m = 0; m < n; m++) {
             int different = 0;
-            for (int i = HEADER; i < PALETTE + 768; i++)
+            for (int i = HEADER; i < PICTURE_FILE_SIZE; i++)
                 different += files[n][i] != files[m][i];
             EXPECT_GT(different, 20000) << pictureName(n) << " and " << pictureName(m);
         }

@@ -5,6 +5,7 @@
 #include "tools/picture_check.h"
 
 #include "files/background_picture.h"
+#include "machine/machine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,12 +24,10 @@
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
 constexpr size_t HEADER_SIZE = BACKGROUND_HEADER_SIZE;
 constexpr size_t PALETTE_START = PICTURE_PALETTE_AT;
 constexpr size_t PICTURE_SIZE = PICTURE_FILE_SIZE;
-constexpr int COLOURS = 256;
+constexpr int COLOURS = PALETTE_BYTES / 3;
 constexpr int DAC_MAX = 63;
 constexpr int MAX_SCALE = 10;
 // The 4:3 screen shows the 200 rows as tall as 240 square pixels would be.
@@ -158,7 +157,7 @@ std::string refusalReason(const std::vector<uint8_t>& png, const PngHeader& head
                "); only 8-bit paletted PNG files can become pictures";
     if (header.bitDepth != 8)
         return "a paletted PNG of bit depth " + std::to_string(header.bitDepth) + ", not 8";
-    if (header.width != WIDTH || header.height != HEIGHT)
+    if (header.width != SCREEN_WIDTH || header.height != SCREEN_HEIGHT)
         return std::to_string(header.width) + " x " + std::to_string(header.height) +
                " pixels, not 320 x 200";
     if (header.paletteEntries > COLOURS)
@@ -209,9 +208,9 @@ bool decodePng(PngStream& stream, uint8_t* pixels, png_color* palette, int& entr
         std::snprintf(stream.error, sizeof stream.error, "out of memory");
         return false;
     }
-    png_bytep rows[HEIGHT];
-    for (int y = 0; y < HEIGHT; y++)
-        rows[y] = pixels + WIDTH * y;
+    png_bytep rows[SCREEN_HEIGHT];
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        rows[y] = pixels + SCREEN_WIDTH * y;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -219,7 +218,8 @@ bool decodePng(PngStream& stream, uint8_t* pixels, png_color* palette, int& entr
     png_set_read_fn(png, &stream, readPngBytes);
     png_set_benign_errors(png, 1);
     png_read_info(png, info);
-    if (png_get_image_width(png, info) != WIDTH || png_get_image_height(png, info) != HEIGHT ||
+    if (png_get_image_width(png, info) != SCREEN_WIDTH ||
+        png_get_image_height(png, info) != SCREEN_HEIGHT ||
         png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
         png_get_bit_depth(png, info) != 8)
         png_error(png, "the image header is not the first one in the file");
@@ -283,13 +283,14 @@ int toPng(const std::string& in, const std::string& out, int scale) {
                   << PICTURE_SIZE << "; the missing pixels and colours are taken as 0\n";
         picture.resize(PICTURE_SIZE, 0);
     }
-    int width = WIDTH * (scale ? scale : 1);
-    int height = scale ? CORRECTED_HEIGHT * scale : HEIGHT;
+    int width = SCREEN_WIDTH * (scale ? scale : 1);
+    int height = scale ? CORRECTED_HEIGHT * scale : SCREEN_HEIGHT;
     std::vector<uint8_t> pixels(size_t(width) * height);
     for (int y = 0; y < height; y++) {
-        const uint8_t* source = picture.data() + HEADER_SIZE + WIDTH * (y * HEIGHT / height);
+        const uint8_t* source =
+            picture.data() + HEADER_SIZE + SCREEN_WIDTH * (y * SCREEN_HEIGHT / height);
         for (int x = 0; x < width; x++)
-            pixels[size_t(width) * y + x] = source[x * WIDTH / width];
+            pixels[size_t(width) * y + x] = source[x * SCREEN_WIDTH / width];
     }
     png_color palette[COLOURS];
     for (int i = 0; i < COLOURS; i++) {

@@ -1,6 +1,8 @@
 #include "tools/picture_check.h"
 
+#include "art/artwork.h"
 #include "files/background_picture.h"
+#include "state/screen_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,41 +13,36 @@ namespace {
 // The rules, in the order they are reported. Luminances and colour margins
 // are on the 8-bit scale the DAC values expand to (63 becomes 255).
 //
-//   file size       at least 64772 bytes: 4 header, 64000 pixels, 768 palette;
+//   file size       at least PICTURE_FILE_SIZE bytes: header, pixels, palette;
 //                   a shorter file is not read further, its roles being unknown
 //   palette values  every red, green and blue at most 63
-//   block ramps     entry 32 + 8c + k, colour c 0..6, shade k 0..7: each
-//                   shade lighter than the one before
+//   block ramps     every block colour's shades, each lighter than the one
+//                   before
 //   block hues      shade 5 of any two colours at least 25 degrees apart in
 //                   hue; where either is near-grey (saturation under 0.15),
 //                   saturations 0.25 apart or luminances 40 apart instead
-//   glyph strokes   entries 72..78 and 56..62 differ from the ground, entry
-//                   20, by a luminance of 60 or more
-//   glyph shadow    entry 17 is not the colour of entry 20
-//   fixed roles     the ROLES table below; 19, 23, 26 and 27 are free
-//   bonus slots     x 104, 105, 214, 215 by y 12 + 9j .. 14 + 9j, j 0..19:
-//                   index 20
-//   score panel     every 9 x 14 glyph cell of the PANEL table: index 20
-//   empty well      x 110..209 by y 9..188: never index 1 or 32..87
+//   glyph strokes   the stroke shades of the digits, letters and question
+//                   mark differ from the glyph ground by a luminance of 60
+//                   or more
+//   glyph shadow    not the colour of the glyph ground
+//   fixed roles     the ROLES table below; the other fixed entries are free
+//   bonus slots     every mark slot in both grooves: the glyph ground
+//   score panel     every glyph cell of the panel's fields: the glyph ground
+//   empty well      never the outline or a block shade
 constexpr size_t HEADER_SIZE = BACKGROUND_HEADER_SIZE;
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
 constexpr size_t PALETTE_START = PICTURE_PALETTE_AT;
 constexpr size_t PICTURE_SIZE = PICTURE_FILE_SIZE;
 constexpr int DAC_MAX = 63;
 
-constexpr int RAMP_BASE = 32;
-constexpr int RAMP_COLOURS = 7;
-constexpr int RAMP_SHADES = 8;
 constexpr int HUE_SHADE = 5;
 constexpr double MIN_HUE_APART = 25;
 constexpr double GREY_SATURATION = 0.15;
 constexpr double MIN_SATURATION_APART = 0.25;
 constexpr double MIN_GREY_LUMINANCE_APART = 40;
 
-constexpr int GROUND = 20;
-constexpr int SHADOW = 17;
-constexpr int STROKE_RANGES[][2] = {{72, 78}, {56, 62}};
+constexpr int GROUND = GLYPH_GROUND_INDEX;
+constexpr int SHADOW = GLYPH_SHADOW_INDEX;
+constexpr int STROKE_BASES[] = {GLYPH_STROKE_BASE, QUESTION_STROKE_BASE};
 constexpr double MIN_STROKE_CONTRAST = 60;
 
 enum class Role { Dark, Light, Reddish, Yellowish };
@@ -55,37 +52,23 @@ struct RoleRule {
     double limit;
 };
 constexpr RoleRule ROLES[] = {
-    {1, Role::Dark, 60},       // luminance below the limit
-    {15, Role::Light, 200},    // luminance above the limit
-    {12, Role::Reddish, 48},   // red above green and above blue by the limit
-    {14, Role::Yellowish, 48}, // red and green both above blue by the limit
+    {OUTLINE_INDEX, Role::Dark, 60},          // luminance below the limit
+    {WHITE_EDGE_INDEX, Role::Light, 200},     // luminance above the limit
+    {RED_EDGE_INDEX, Role::Reddish, 48},      // red above green and above blue by the limit
+    {YELLOW_LINE_INDEX, Role::Yellowish, 48}, // red and green both above blue by the limit
 };
 
-constexpr int SLOT_XS[] = {104, 105, 214, 215};
-constexpr int SLOT_COUNT = 20;
-constexpr int SLOT_TOP = 12;
-constexpr int SLOT_PITCH = 9;
-constexpr int SLOT_HEIGHT = 3;
-
-constexpr int GLYPH_W = 9;
-constexpr int GLYPH_H = 14;
-struct PanelField {
+struct NamedField {
     const char* name;
-    int y;
-    int xs[5];
-    int count;
+    PanelField field;
 };
-constexpr PanelField PANEL[] = {
-    {"record initials", 11, {17, 26, 35}, 3},
-    {"record score", 11, {54, 63, 72, 81, 90}, 5},
-    {"score", 38, {54, 63, 72, 81, 90}, 5},
-    {"rows cleared", 65, {63, 72, 81}, 3},
-    {"level", 92, {72}, 1},
+constexpr NamedField PANEL[] = {
+    {"record initials", RECORD_INITIALS_FIELD},
+    {"record score", RECORD_SCORE_FIELD},
+    {"score", SCORE_FIELD},
+    {"rows cleared", ROWS_CLEARED_FIELD},
+    {"level", LEVEL_FIELD},
 };
-
-constexpr int WELL_LEFT = 110, WELL_RIGHT = 209, WELL_TOP = 9, WELL_BOTTOM = 188;
-constexpr int OUTLINE = 1;
-constexpr int BLOCK_LAST = 87;
 
 // A picture full of mistakes should still give a readable report.
 constexpr size_t LINES_PER_RULE = 4;
@@ -97,7 +80,7 @@ struct Rgb {
 class Picture {
   public:
     explicit Picture(const std::vector<uint8_t>& file) : file_(file) {}
-    int pixel(int x, int y) const { return file_[HEADER_SIZE + WIDTH * y + x]; }
+    int pixel(int x, int y) const { return file_[HEADER_SIZE + screenAt(x, y)]; }
     int dac(int index, int component) const { return file_[PALETTE_START + 3 * index + component]; }
     // Values above 63 are reported on their own; here they count as 63.
     Rgb colour(int index) const {
@@ -136,7 +119,7 @@ void report(std::vector<std::string>& out, const std::string& rule,
 std::vector<std::string> paletteRange(const Picture& p) {
     static const char* const names[] = {"red", "green", "blue"};
     std::vector<std::string> lines;
-    for (int i = 0; i < 256; i++)
+    for (int i = 0; i < PALETTE_BYTES / 3; i++)
         for (int c = 0; c < 3; c++)
             if (p.dac(i, c) > DAC_MAX)
                 lines.push_back("palette entry " + std::to_string(i) + ": " + names[c] + " " +
@@ -146,9 +129,9 @@ std::vector<std::string> paletteRange(const Picture& p) {
 
 std::vector<std::string> ramps(const Picture& p) {
     std::vector<std::string> lines;
-    for (int c = 0; c < RAMP_COLOURS; c++)
-        for (int k = 1; k < RAMP_SHADES; k++) {
-            int entry = RAMP_BASE + RAMP_SHADES * c + k;
+    for (int c = 0; c < BLOCK_COLOURS; c++)
+        for (int k = 1; k < BLOCK_SHADES; k++) {
+            int entry = blockShade(c, k);
             if (p.luminance(entry) <= p.luminance(entry - 1))
                 lines.push_back("block colour " + std::to_string(c) + ": shade " +
                                 std::to_string(k) + " (entry " + std::to_string(entry) +
@@ -176,10 +159,10 @@ HueSaturation hueSaturation(Rgb c) {
 
 std::vector<std::string> hues(const Picture& p) {
     std::vector<std::string> lines;
-    for (int a = 0; a < RAMP_COLOURS; a++)
-        for (int b = a + 1; b < RAMP_COLOURS; b++) {
-            int ea = RAMP_BASE + RAMP_SHADES * a + HUE_SHADE;
-            int eb = RAMP_BASE + RAMP_SHADES * b + HUE_SHADE;
+    for (int a = 0; a < BLOCK_COLOURS; a++)
+        for (int b = a + 1; b < BLOCK_COLOURS; b++) {
+            int ea = blockShade(a, HUE_SHADE);
+            int eb = blockShade(b, HUE_SHADE);
             HueSaturation ha = hueSaturation(p.colour(ea)), hb = hueSaturation(p.colour(eb));
             std::string pair = "block colours " + std::to_string(a) + " and " + std::to_string(b);
             if (ha.saturation < GREY_SATURATION || hb.saturation < GREY_SATURATION) {
@@ -203,20 +186,22 @@ std::vector<std::string> hues(const Picture& p) {
 
 std::vector<std::string> glyphColours(const Picture& p) {
     std::vector<std::string> lines;
-    for (const auto& range : STROKE_RANGES)
-        for (int entry = range[0]; entry <= range[1]; entry++) {
+    const std::string ground = "entry " + std::to_string(GROUND);
+    for (int base : STROKE_BASES)
+        for (int entry = base; entry < base + GLYPH_STROKE_SHADES; entry++) {
             double contrast = std::abs(p.luminance(entry) - p.luminance(GROUND));
             if (contrast < MIN_STROKE_CONTRAST)
                 lines.push_back("glyph stroke entry " + std::to_string(entry) + ": luminance " +
                                 str(p.luminance(entry)) + " only " + str(contrast) +
-                                " from the ground, entry 20 (need " + str(MIN_STROKE_CONTRAST) +
-                                ")");
+                                " from the ground, " + ground + " (need " +
+                                str(MIN_STROKE_CONTRAST) + ")");
         }
     bool same = true;
     for (int c = 0; c < 3; c++)
         same = same && p.dac(SHADOW, c) == p.dac(GROUND, c);
     if (same)
-        lines.push_back("glyph shadow entry 17: the same colour as the ground, entry 20");
+        lines.push_back("glyph shadow entry " + std::to_string(SHADOW) +
+                        ": the same colour as the ground, " + ground);
     return lines;
 }
 
@@ -251,38 +236,46 @@ int firstNonGround(const Picture& p, int left, int top, int width, int height, i
 
 std::vector<std::string> bonusSlots(const Picture& p) {
     std::vector<std::string> lines;
-    for (int j = 0; j < SLOT_COUNT; j++)
-        for (int slotX : SLOT_XS) {
-            int x, y,
-                index = firstNonGround(p, slotX, SLOT_TOP + SLOT_PITCH * j, 1, SLOT_HEIGHT, x, y);
-            if (index >= 0) {
-                lines.push_back("bonus slot " + std::to_string(j) + " " + at(x, y) + ": index " +
-                                std::to_string(index) + ", not 20");
-                break;
+    // Reported from the top down, as a picture is read.
+    for (int j = 0; j < MARK_SLOTS; j++) {
+        int top = markY(MARK_SLOTS - 1 - j);
+        bool found = false;
+        for (const ScreenRect& groove : MARK_GROOVES)
+            for (int slotX = groove.x; slotX <= groove.right() && !found; slotX++) {
+                int x, y, index = firstNonGround(p, slotX, top, 1, MARK_HEIGHT, x, y);
+                if (index >= 0) {
+                    lines.push_back("bonus slot " + std::to_string(j) + " " + at(x, y) +
+                                    ": index " + std::to_string(index) + ", not " +
+                                    std::to_string(GROUND));
+                    found = true;
+                }
             }
-        }
+    }
     return lines;
 }
 
 std::vector<std::string> panel(const Picture& p) {
     std::vector<std::string> lines;
-    for (const PanelField& field : PANEL)
-        for (int i = 0; i < field.count; i++) {
-            int x, y, index = firstNonGround(p, field.xs[i], field.y, GLYPH_W, GLYPH_H, x, y);
+    for (const NamedField& named : PANEL)
+        for (int i = 0; i < named.field.glyphs; i++) {
+            int left = named.field.x + PANEL_GLYPH_WIDTH * i, top = named.field.y;
+            int x, y,
+                index = firstNonGround(p, left, top, PANEL_GLYPH_WIDTH, PANEL_GLYPH_HEIGHT, x, y);
             if (index >= 0)
-                lines.push_back(std::string(field.name) + " glyph " + std::to_string(i) + " at " +
-                                at(field.xs[i], field.y) + ": pixel " + at(x, y) + " index " +
-                                std::to_string(index) + ", not 20");
+                lines.push_back(std::string(named.name) + " glyph " + std::to_string(i) + " at " +
+                                at(left, top) + ": pixel " + at(x, y) + " index " +
+                                std::to_string(index) + ", not " + std::to_string(GROUND));
         }
     return lines;
 }
 
 std::vector<std::string> emptyWell(const Picture& p) {
     int count = 0, firstX = 0, firstY = 0, firstIndex = 0;
-    for (int y = WELL_TOP; y <= WELL_BOTTOM; y++)
-        for (int x = WELL_LEFT; x <= WELL_RIGHT; x++) {
+    for (int y = WELL.y; y <= WELL.bottom(); y++)
+        for (int x = WELL.x; x <= WELL.right(); x++) {
             int index = p.pixel(x, y);
-            if (index == OUTLINE || (index >= RAMP_BASE && index <= BLOCK_LAST)) {
+            if (index == OUTLINE_INDEX ||
+                (index >= BLOCK_SHADES_BASE && index <= BLOCK_SHADES_LAST)) {
                 if (count++ == 0)
                     firstX = x, firstY = y, firstIndex = index;
             }

@@ -144,7 +144,7 @@ const GlyphShape DIGIT_SHAPES[] = {
       "##...###",
       ".######.",
       "..####.."}},
-    {10, // minus
+    {GLYPH_MINUS,
      {"........",
       "........",
       "........",
@@ -158,7 +158,7 @@ const GlyphShape DIGIT_SHAPES[] = {
       "........",
       "........",
       "........"}},
-    {11, // full stop
+    {GLYPH_DOT,
      {"........",
       "........",
       "........",
@@ -172,7 +172,7 @@ const GlyphShape DIGIT_SHAPES[] = {
       "........",
       "...##...",
       "...##..."}},
-    {12, // exclamation mark
+    {GLYPH_EXCLAMATION,
      {"..####..",
       "..####..",
       "..####..",
@@ -186,7 +186,7 @@ const GlyphShape DIGIT_SHAPES[] = {
       "........",
       "...##...",
       "...##..."}},
-    {13, // question mark
+    {GLYPH_QUESTION,
      {"..####..",
       ".######.",
       "##....##",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "art/artwork.h"
+#include "art/box.h"
 
 #include <cstdint>
 
@@ -17,17 +18,6 @@ struct Canvas {
     void set(int x, int y, uint8_t index) const { pixels[stride * y + x] = index; }
     uint8_t get(int x, int y) const { return pixels[stride * y + x]; }
 };
-
-// Inclusive pixel bounds.
-struct Box {
-    int left, top, right, bottom;
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-};
-
-inline Box inset(Box box, int by) {
-    return {box.left + by, box.top + by, box.right - by, box.bottom - by};
-}
 
 inline void fillBox(const Canvas& canvas, Box box, uint8_t index) {
     for (int y = box.top; y <= box.bottom; y++)

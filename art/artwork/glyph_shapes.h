@@ -2,6 +2,8 @@
 // stroke pixel); the ninth column and the fourteenth row hold the shadow.
 #pragma once
 
+#include "art/artwork.h"
+
 constexpr int SHAPE_WIDTH = 8;
 constexpr int SHAPE_ROWS = 13;
 
@@ -9,6 +11,10 @@ struct GlyphShape {
     int glyph;
     const char* rows[SHAPE_ROWS];
 };
+
+constexpr int letterGlyph(char capital) {
+    return GLYPH_LETTER_A + (capital - 'A');
+}
 
 extern const GlyphShape DIGIT_SHAPES[];
 extern const int DIGIT_SHAPES_COUNT;

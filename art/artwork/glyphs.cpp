@@ -2,14 +2,11 @@
 
 #include "art/artwork.h"
 #include "art/artwork/glyph_shapes.h"
-#include "rules/score_panel.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-constexpr int MIDDLE_ROW = 6;
 
 uint8_t* pixel(uint8_t* font, int glyph, int x, int y) {
     int band = glyph / GLYPHS_PER_BAND, position = glyph % GLYPHS_PER_BAND;
@@ -28,7 +25,7 @@ void paintGlyph(uint8_t* font, const GlyphShape& shape) {
         for (int x = 0; x < GLYPH_WIDTH; x++) {
             uint8_t* p = pixel(font, shape.glyph, x, y);
             if (stroke(shape, x, y))
-                *p = static_cast<uint8_t>(base + std::abs(MIDDLE_ROW - y));
+                *p = static_cast<uint8_t>(base + std::abs(GLYPH_MIDDLE_ROW - y));
             else if (stroke(shape, x - 1, y - 1))
                 *p = GLYPH_SHADOW_INDEX;
         }

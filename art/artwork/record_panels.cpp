@@ -74,11 +74,21 @@ constexpr int ORNAMENT_TOP = 5;
 // The headline lies between the ornaments, level with their middle row.
 constexpr Box HEADLINE_SPACE = {26, 2, 118, 17};
 
-// The score panel draws the initials as glyphs at fixed places in the box's
-// ground, so its bounds may not move.
-constexpr Box INITIALS_BOX = {9, 8, 51, 27};
-constexpr Box QUESTION_FIELD = {55, 8, 136, 27};
+// The initials are typed as glyphs into the ground of the sunken box, which
+// leaves a margin round them; the question sits in a field of its own beside.
 constexpr int SUNKEN_DEPTH = 2;
+constexpr int INITIALS_LEFT = INITIALS_ENTRY_FIELD.x - RECORD_PANELS.x;
+constexpr int INITIALS_TOP = INITIALS_ENTRY_FIELD.y - RECORD_PANELS.y - NEW_RECORD_PANEL_HEIGHT;
+constexpr Box INITIALS_GLYPHS = {INITIALS_LEFT, INITIALS_TOP,
+                                 INITIALS_LEFT + GLYPH_WIDTH* INITIALS_ENTRY_FIELD.glyphs - 1,
+                                 INITIALS_TOP + GLYPH_HEIGHT - 1};
+constexpr int INITIALS_MARGIN_X = 6;
+constexpr int INITIALS_MARGIN_Y = 1;
+constexpr Box INITIALS_BOX =
+    outset({INITIALS_GLYPHS.left - INITIALS_MARGIN_X, INITIALS_GLYPHS.top - INITIALS_MARGIN_Y,
+            INITIALS_GLYPHS.right + INITIALS_MARGIN_X, INITIALS_GLYPHS.bottom + INITIALS_MARGIN_Y},
+           SUNKEN_DEPTH);
+constexpr Box QUESTION_FIELD = {55, INITIALS_BOX.top, 136, INITIALS_BOX.bottom};
 
 // The broad frame from the outside in, a ring per entry: a bright edge and a
 // yellow line around a bevelled grey band, whose inner edge is dark above and

@@ -2,10 +2,10 @@
 // regions, and the ordered dither that lets a few entries draw smooth ramps.
 #pragma once
 
-#include <cstdint>
+#include "art/dither.h"
+#include "state/screen_layout.h"
 
-constexpr int TITLE_WIDTH = 320;
-constexpr int TITLE_HEIGHT = 200;
+#include <cstdint>
 
 // The grey ramp runs from light to dark so that XOR 15 on an index reverses
 // it; the logo and the buttons keep to its light part, which inverts into
@@ -15,14 +15,10 @@ constexpr uint8_t TITLE_GREY_LIGHTEST = 16;
 constexpr uint8_t TITLE_GREY_DARKEST_USED = 26;
 constexpr int TITLE_GREY_LEVELS = TITLE_GREY_DARKEST_USED - TITLE_GREY_LIGHTEST + 1;
 
-constexpr uint8_t TITLE_CYCLE_FIRST = 32;
-constexpr int TITLE_CYCLE_LENGTH = 96;
-
 // A threshold in [0, 1) that varies over every 4 x 4 block of pixels, so that
 // rounding a value plus it mixes the two nearest levels in the right share.
 inline double ditherThreshold(int x, int y) {
-    constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    return (BAYER[y & 3][x & 3] + 0.5) / 16;
+    return (ditherRank(x, y) + 0.5) / DITHER_RANKS;
 }
 
 // Grey 0 is the lightest; the value is clamped to the greys the picture uses.

@@ -6,6 +6,7 @@
 #include "art/artwork/title_controls.h"
 
 #include "art/artwork/title_canvas.h"
+#include "art/box.h"
 #include "machine/text_font.h"
 
 #include <algorithm>
@@ -13,16 +14,8 @@
 
 namespace {
 
-struct Box {
-    int left, top, right, bottom; // inclusive
-};
-
-constexpr int LEVEL_ROW_TOP = 168;
-constexpr int OPTION_ROW_TOP = 184;
-constexpr int ROW_HEIGHT = 16;
-constexpr int LEVEL_BUTTON_LEFT = 121;
-constexpr int LEVEL_BUTTONS = 10;
-constexpr int LEVEL_LABEL_LEFT = 40;
+constexpr Box LEVEL_ROW = boxOf(LEVEL_BUTTON_ROW);
+constexpr Box LEVEL_LABEL = {LEVEL_LABEL_X, LEVEL_ROW.top, LEVEL_ROW.left - 1, LEVEL_ROW.bottom};
 
 struct Option {
     const char* words;
@@ -30,9 +23,15 @@ struct Option {
     int left;
 };
 
-constexpr Option OPTIONS[] = {{"Quick Fade", 6, 16}, {"Smooth", 0, 112}, {"Quick Erase", 6, 208}};
-constexpr int OPTION_LABEL_WIDTH = 80;
-constexpr int OPTION_WIDTH = OPTION_LABEL_WIDTH + ROW_HEIGHT;
+constexpr Option OPTIONS[] = {{"Quick Fade", 6, QUICK_FADE_LABEL_X},
+                              {"Smooth", 0, SMOOTH_LABEL_X},
+                              {"Quick Erase", 6, QUICK_ERASE_LABEL_X}};
+// Each label and the square of its indicator after it.
+constexpr int OPTION_WIDTH = OPTION_LABEL_WIDTH + OPTION_ROW_HEIGHT;
+constexpr Box OPTION_ROW = {OPTIONS[0].left, OPTION_ROW_Y, OPTIONS[2].left + OPTION_WIDTH - 1,
+                            OPTION_ROW_Y + OPTION_ROW_HEIGHT - 1};
+// The lamp's socket rims the square the menu paints with one black ring.
+constexpr int SOCKET_RIM = 2;
 
 // Each character of the text font fills columns 1 to 5 and rows 0 to 6 of
 // its cell; the lettering is set with the gap of the font itself.
@@ -71,7 +70,7 @@ constexpr double FACE_TOP_GREY = 2.6;
 constexpr double FACE_DARKENING = 1.8;
 
 void put(uint8_t* pixels, int x, int y, uint8_t index) {
-    pixels[TITLE_WIDTH * y + x] = index;
+    pixels[SCREEN_WIDTH * y + x] = index;
 }
 
 // Two rings of bevel, light to the upper left, dark to the lower right, round
@@ -104,7 +103,7 @@ void paintPlate(uint8_t* pixels, const Box& box) {
 // the white digit.
 void engrave(uint8_t* pixels, int x, int y) {
     put(pixels, x, y, TITLE_BLACK);
-    uint8_t& below = pixels[TITLE_WIDTH * (y + 1) + x + 1];
+    uint8_t& below = pixels[SCREEN_WIDTH * (y + 1) + x + 1];
     if (below != TITLE_BLACK)
         below = EDGE_LIGHT;
 }
@@ -125,8 +124,7 @@ int letteringWidth(const char* text) {
 
 void paintLabel(uint8_t* pixels, const Box& box, const char* text, int underlined) {
     paintPlate(pixels, box);
-    int left =
-        box.left + (box.right - box.left + 1 - letteringWidth(text)) / 2 - CHARACTER_INK_LEFT;
+    int left = box.left + (box.width() - letteringWidth(text)) / 2 - CHARACTER_INK_LEFT;
     int top = box.top + LETTERING_TOP;
     paintLettering(pixels, text, left, top);
     if (underlined < 0)
@@ -138,10 +136,12 @@ void paintLabel(uint8_t* pixels, const Box& box, const char* text, int underline
 
 // The lamp sits in a sunken socket: dark above and left, light below and
 // right, one ring wider than the square the menu paints.
-void paintIndicator(uint8_t* pixels, int left) {
-    Box frame = {left, OPTION_ROW_TOP, left + ROW_HEIGHT - 1, OPTION_ROW_TOP + ROW_HEIGHT - 1};
-    paintPlate(pixels, frame);
-    Box socket = {left + 4, OPTION_ROW_TOP + 4, left + 11, OPTION_ROW_TOP + 11};
+void paintIndicator(uint8_t* pixels, int labelLeft) {
+    int left = labelLeft + OPTION_LABEL_WIDTH;
+    paintPlate(pixels, {left, OPTION_ROW.top, left + OPTION_ROW_HEIGHT - 1, OPTION_ROW.bottom});
+    Box lamp = {indicatorX(labelLeft), INDICATOR_Y, indicatorX(labelLeft) + INDICATOR_SIZE - 1,
+                INDICATOR_Y + INDICATOR_SIZE - 1};
+    Box socket = outset(lamp, SOCKET_RIM);
     for (int y = socket.top; y <= socket.bottom; y++)
         for (int x = socket.left; x <= socket.right; x++) {
             bool rim =
@@ -152,32 +152,25 @@ void paintIndicator(uint8_t* pixels, int left) {
 }
 
 void paintLevelButton(uint8_t* pixels, int digit) {
-    int left = LEVEL_BUTTON_LEFT + ROW_HEIGHT * digit;
-    paintPlate(pixels,
-               {left, LEVEL_ROW_TOP, left + ROW_HEIGHT - 1, LEVEL_ROW_TOP + ROW_HEIGHT - 1});
+    int left = levelButtonX(digit);
+    paintPlate(pixels, {left, LEVEL_ROW.top, left + LEVEL_BUTTON_SIZE - 1, LEVEL_ROW.bottom});
     for (int row = 0; row < DIGIT_HEIGHT; row++)
         for (int column = 0; column < DIGIT_WIDTH; column++)
             if (DIGITS[digit][row][column] == '#')
-                engrave(pixels, left + DIGIT_LEFT + column, LEVEL_ROW_TOP + DIGIT_TOP + row);
+                engrave(pixels, left + DIGIT_LEFT + column, LEVEL_ROW.top + DIGIT_TOP + row);
 }
 
 bool inControls(int x, int y) {
-    constexpr Box LEVEL_ROW = {LEVEL_LABEL_LEFT, LEVEL_ROW_TOP,
-                               LEVEL_BUTTON_LEFT + ROW_HEIGHT * LEVEL_BUTTONS - 1,
-                               LEVEL_ROW_TOP + ROW_HEIGHT - 1};
-    constexpr Box OPTION_ROW = {OPTIONS[0].left, OPTION_ROW_TOP, OPTIONS[2].left + OPTION_WIDTH - 1,
-                                OPTION_ROW_TOP + ROW_HEIGHT - 1};
-    for (const Box& row : {LEVEL_ROW, OPTION_ROW})
-        if (x >= row.left && x <= row.right && y >= row.top && y <= row.bottom)
-            return true;
-    return false;
+    constexpr Box LEVEL_CONTROLS = {LEVEL_LABEL.left, LEVEL_ROW.top, LEVEL_ROW.right,
+                                    LEVEL_ROW.bottom};
+    return LEVEL_CONTROLS.contains(x, y) || OPTION_ROW.contains(x, y);
 }
 
 // A black line round the whole group sets the grey metal off from the rings,
 // which are at their brightest as often as at their darkest.
 void outlineControls(uint8_t* pixels) {
-    for (int y = LEVEL_ROW_TOP - 1; y < TITLE_HEIGHT; y++)
-        for (int x = 0; x < TITLE_WIDTH; x++) {
+    for (int y = LEVEL_ROW.top - 1; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             bool touches = false;
             for (int dy = -1; dy <= 1; dy++)
                 for (int dx = -1; dx <= 1; dx++)
@@ -190,18 +183,15 @@ void outlineControls(uint8_t* pixels) {
 } // namespace
 
 void paintTitleControls(uint8_t* pixels) {
-    paintLabel(
-        pixels,
-        {LEVEL_LABEL_LEFT, LEVEL_ROW_TOP, LEVEL_BUTTON_LEFT - 1, LEVEL_ROW_TOP + ROW_HEIGHT - 1},
-        "Select Level", -1);
+    paintLabel(pixels, LEVEL_LABEL, "Select Level", -1);
     for (int digit = 0; digit < LEVEL_BUTTONS; digit++)
         paintLevelButton(pixels, digit);
     for (const Option& option : OPTIONS) {
-        paintLabel(pixels,
-                   {option.left, OPTION_ROW_TOP, option.left + OPTION_LABEL_WIDTH - 1,
-                    OPTION_ROW_TOP + ROW_HEIGHT - 1},
-                   option.words, option.underlined);
-        paintIndicator(pixels, option.left + OPTION_LABEL_WIDTH);
+        paintLabel(
+            pixels,
+            {option.left, OPTION_ROW.top, option.left + OPTION_LABEL_WIDTH - 1, OPTION_ROW.bottom},
+            option.words, option.underlined);
+        paintIndicator(pixels, option.left);
     }
     outlineControls(pixels);
 }

@@ -88,7 +88,7 @@ double logoWidth() {
 // The whole logo as one field in screen coordinates: each letter clipped to
 // its own box, and the nearest letter decides.
 double logoShape(double x, double y) {
-    double left = (TITLE_WIDTH - logoWidth()) / 2, nearest = 1e9;
+    double left = (SCREEN_WIDTH - logoWidth()) / 2, nearest = 1e9;
     for (const Letter& letter : LETTERS) {
         double lx = x - left, ly = y - LOGO_TOP;
         double inBox = std::max(letterShape(letter.name, letter.width, lx, ly),
@@ -147,7 +147,7 @@ class Depths {
     }
 
   private:
-    static constexpr int COLUMNS = FINE * TITLE_WIDTH;
+    static constexpr int COLUMNS = FINE * SCREEN_WIDTH;
     int top_, rows_;
     std::vector<uint8_t> inside_;
 };
@@ -166,10 +166,10 @@ void paintTitleLogo(uint8_t* pixels) {
     int bottom = static_cast<int>(LOGO_TOP + CAP_HEIGHT + OUTLINE + 1) + SHADOW_OFFSET;
     const Depths depths(top, bottom);
     for (int y = top; y <= bottom; y++)
-        for (int x = 0; x < TITLE_WIDTH; x++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double cx = x + 0.5, cy = y + 0.5;
             double distance = logoShape(cx, cy);
-            uint8_t& pixel = pixels[TITLE_WIDTH * y + x];
+            uint8_t& pixel = pixels[SCREEN_WIDTH * y + x];
             // Every other pixel of the shadow stays background, so the rings
             // still run on beneath it.
             if (distance >= OUTLINE) {

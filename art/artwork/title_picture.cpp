@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 // The sixteen colours of the PC text screen, which the menu and the game's
 // other pictures expect at these entries: 12 lights an indicator, 0 puts it
-// out, 15 is what XOR 15 makes of black lettering.
+// out, 15 is what XOR 15 makes of black lettering. The same table as the text
+// screen's, kept here until machine/ offers it to the build tools.
 // clang-format off
 constexpr uint8_t BASIC_COLOURS[16][3] = {
     { 0,  0,  0}, { 0,  0, 42}, { 0, 42,  0}, { 0, 42, 42},
@@ -26,12 +28,9 @@ constexpr uint8_t BASIC_COLOURS[16][3] = {
 };
 // clang-format on
 
-constexpr int PALETTE_BYTES = 3 * 256;
-
 // Nearly even steps from light to dark: XOR 15 takes grey 16 + k to 31 - k,
 // and even steps make that the mirror image of its brightness, so a marked
 // button looks like the same button pressed in.
-constexpr int GREY_RAMP_FIRST = 16;
 constexpr int GREY_RAMP_LENGTH = 16;
 constexpr int GREY_TOP_LEVEL = 59;
 constexpr int GREY_BOTTOM_LEVEL = 8;
@@ -55,26 +54,26 @@ uint8_t toLevel(double share) {
 // the other half mirrors it so the rotation has no seam. Red and green come
 // in late, so most of each period stays blue and the crest is a bright band.
 void paintCycleRamp(uint8_t* palette) {
-    const int half = TITLE_CYCLE_LENGTH / 2;
+    const int half = TITLE_CYCLE_ENTRIES / 2;
     for (int step = 0; step < half; step++) {
         double t = static_cast<double>(step) / (half - 1);
         uint8_t colour[3] = {toLevel(std::pow(t, 2.2)), toLevel(0.03 + 0.97 * std::pow(t, 1.4)),
                              toLevel(0.16 + 0.84 * std::pow(t, 0.8))};
         for (int entry :
-             {TITLE_CYCLE_FIRST + step, TITLE_CYCLE_FIRST + TITLE_CYCLE_LENGTH - 1 - step})
+             {TITLE_CYCLE_FIRST + step, TITLE_CYCLE_FIRST + TITLE_CYCLE_ENTRIES - 1 - step})
             std::copy(colour, colour + 3, palette + 3 * entry);
     }
 }
 
 void paintPalette(uint8_t* palette) {
     std::fill(palette, palette + PALETTE_BYTES, 0);
-    for (int entry = 0; entry < 16; entry++)
+    for (int entry = 0; entry < static_cast<int>(std::size(BASIC_COLOURS)); entry++)
         std::copy(BASIC_COLOURS[entry], BASIC_COLOURS[entry] + 3, palette + 3 * entry);
     for (int k = 0; k < GREY_RAMP_LENGTH; k++) {
         int drop = (GREY_TOP_LEVEL - GREY_BOTTOM_LEVEL) * k;
         auto level = static_cast<uint8_t>(GREY_TOP_LEVEL - (drop + 7) / (GREY_RAMP_LENGTH - 1));
-        std::fill(palette + 3 * (GREY_RAMP_FIRST + k), palette + 3 * (GREY_RAMP_FIRST + k) + 3,
-                  level);
+        std::fill(palette + 3 * (TITLE_GREY_LIGHTEST + k),
+                  palette + 3 * (TITLE_GREY_LIGHTEST + k) + 3, level);
     }
     paintCycleRamp(palette);
 }
@@ -83,14 +82,14 @@ void paintPalette(uint8_t* palette) {
 // rotation, which hands each colour to the next higher entry, carries the
 // rings outwards.
 void paintGlow(uint8_t* pixels) {
-    for (int y = 0; y < TITLE_HEIGHT; y++)
-        for (int x = 0; x < TITLE_WIDTH; x++) {
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double dx = x + 0.5 - GLOW_CENTRE_X, dy = (y + 0.5 - GLOW_CENTRE_Y) * GLOW_SQUASH;
             double distance = std::sqrt(dx * dx + dy * dy);
-            double phase = TITLE_CYCLE_LENGTH * std::pow(distance / RING_PERIOD, RING_SPREADING);
+            double phase = TITLE_CYCLE_ENTRIES * std::pow(distance / RING_PERIOD, RING_SPREADING);
             int step = static_cast<int>(std::floor(phase + ditherThreshold(x, y)));
-            pixels[TITLE_WIDTH * y + x] =
-                static_cast<uint8_t>(TITLE_CYCLE_FIRST + step % TITLE_CYCLE_LENGTH);
+            pixels[SCREEN_WIDTH * y + x] =
+                static_cast<uint8_t>(TITLE_CYCLE_FIRST + step % TITLE_CYCLE_ENTRIES);
         }
 }
 

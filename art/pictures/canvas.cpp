@@ -189,8 +189,8 @@ void addGlow(Canvas& canvas, double cx, double cy, double radius, Colour colour)
 
 void drawStars(Canvas& canvas, int cellSize, double brightness, int horizon, uint32_t seed) {
     const Colour TINTS[3] = {rgb(0xc8d8ff), rgb(0xffffff), rgb(0xffe8c0)};
-    for (int cy = 0; cy * cellSize < PICTURE_HEIGHT; cy++)
-        for (int cx = 0; cx * cellSize < PICTURE_WIDTH; cx++) {
+    for (int cy = 0; cy * cellSize < SCREEN_HEIGHT; cy++)
+        for (int cx = 0; cx * cellSize < SCREEN_WIDTH; cx++) {
             uint32_t h = hash(cx, cy, seed);
             if (h % 8 < 3)
                 continue;
@@ -214,9 +214,9 @@ void drawStars(Canvas& canvas, int cellSize, double brightness, int horizon, uin
 }
 
 void fillSky(Canvas& canvas, const Colour* stops, int count, int top, int bottom) {
-    for (int y = 0; y < PICTURE_HEIGHT; y++) {
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
         Colour c = gradient(stops, count, static_cast<double>(y - top) / (bottom - top));
-        for (int x = 0; x < PICTURE_WIDTH; x++)
+        for (int x = 0; x < SCREEN_WIDTH; x++)
             canvas.pixels[y][x] = c;
     }
 }
@@ -237,8 +237,8 @@ double peakLine(double x, double scale, uint32_t seed) {
 }
 
 void addMist(Canvas& canvas, int top, int bottom, Colour colour, double strength, uint32_t seed) {
-    for (int y = top < 0 ? 0 : top; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+    for (int y = top < 0 ? 0 : top; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double thickness = smoothstep(top, bottom, y);
             double patch = fractalNoise(x / 60.0, y / 14.0, 3, seed);
             canvas.blend(x, y, colour, strength * thickness * (0.45 + 0.9 * patch));

@@ -6,10 +6,10 @@
 // next, and the same source must paint the same pictures on every machine.
 #pragma once
 
+#include "machine/machine.h"
+
 #include <cstdint>
 
-constexpr int PICTURE_WIDTH = 320;
-constexpr int PICTURE_HEIGHT = 200;
 constexpr double PI = 3.14159265358979323846;
 
 // Components from 0 (dark) to 1 (full), in the display's own scale.
@@ -47,10 +47,10 @@ double valueNoise(double x, double y, uint32_t seed);
 double fractalNoise(double x, double y, int octaves, uint32_t seed);
 
 struct Canvas {
-    Colour pixels[PICTURE_HEIGHT][PICTURE_WIDTH];
+    Colour pixels[SCREEN_HEIGHT][SCREEN_WIDTH];
 
     bool inside(int x, int y) const {
-        return x >= 0 && y >= 0 && x < PICTURE_WIDTH && y < PICTURE_HEIGHT;
+        return x >= 0 && y >= 0 && x < SCREEN_WIDTH && y < SCREEN_HEIGHT;
     }
     void blend(int x, int y, Colour c, double alpha);
     void add(int x, int y, Colour c);
@@ -89,9 +89,9 @@ double sphereLight(double dx, double dy, double radius, double lx, double ly, do
 // depth being how far the pixel is under the line; the edge is smoothed.
 template <typename Height, typename Shade>
 void fillBelow(Canvas& canvas, Height height, Shade shade) {
-    for (int x = 0; x < PICTURE_WIDTH; x++) {
+    for (int x = 0; x < SCREEN_WIDTH; x++) {
         double top = height(x + 0.5);
-        for (int y = top < 0 ? 0 : static_cast<int>(top); y < PICTURE_HEIGHT; y++) {
+        for (int y = top < 0 ? 0 : static_cast<int>(top); y < SCREEN_HEIGHT; y++) {
             double depth = y + 0.5 - top;
             canvas.blend(x, y, shade(x, y, depth), edgeCoverage(depth));
         }

@@ -144,12 +144,12 @@ void scaled(Colour colour, double* c) {
 
 void reduceBackdrop(Picture& picture, const Canvas& canvas, const Structure& structure) {
     std::vector<Sample> samples;
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++)
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++)
             if (structure[y][x] == BACKDROP) {
                 Sample s;
                 scaled(canvas.pixels[y][x], s.c);
-                s.position = PICTURE_WIDTH * y + x;
+                s.position = SCREEN_WIDTH * y + x;
                 samples.push_back(s);
             }
     std::vector<std::vector<double>> centres = chooseColours(samples);
@@ -160,15 +160,15 @@ void reduceBackdrop(Picture& picture, const Canvas& canvas, const Structure& str
 
     // Floyd and Steinberg's weights, every other row right to left so that
     // the error leaves no diagonal grain.
-    std::vector<double> error(3 * (PICTURE_WIDTH + 2) * 2, 0);
-    auto at = [&](int row, int x) { return &error[3 * ((row % 2) * (PICTURE_WIDTH + 2) + x + 1)]; };
-    for (int y = 0; y < PICTURE_HEIGHT; y++) {
-        std::fill(error.begin() + 3 * ((y + 1) % 2) * (PICTURE_WIDTH + 2),
-                  error.begin() + 3 * ((y + 1) % 2 + 1) * (PICTURE_WIDTH + 2), 0.0);
+    std::vector<double> error(3 * (SCREEN_WIDTH + 2) * 2, 0);
+    auto at = [&](int row, int x) { return &error[3 * ((row % 2) * (SCREEN_WIDTH + 2) + x + 1)]; };
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        std::fill(error.begin() + 3 * ((y + 1) % 2) * (SCREEN_WIDTH + 2),
+                  error.begin() + 3 * ((y + 1) % 2 + 1) * (SCREEN_WIDTH + 2), 0.0);
         bool backwards = y % 2 == 1;
         int step = backwards ? -1 : 1;
-        for (int i = 0; i < PICTURE_WIDTH; i++) {
-            int x = backwards ? PICTURE_WIDTH - 1 - i : i;
+        for (int i = 0; i < SCREEN_WIDTH; i++) {
+            int x = backwards ? SCREEN_WIDTH - 1 - i : i;
             if (structure[y][x] != BACKDROP) {
                 picture.pixels[y][x] = static_cast<uint8_t>(structure[y][x]);
                 continue;

@@ -8,13 +8,14 @@
 #include "art/pictures/screen.h"
 
 #include "art/artwork.h"
+#include "art/box.h"
+#include "art/dither.h"
 #include "machine/text_font.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr int BLOCK_BASE = BLOCK_SHADES_BASE;
 // The shades up to this one darken the block's colour; the ones above it
 // mix in white, so the ramp rises in luminance all the way.
 constexpr int FULL_SHADE = 4;
@@ -41,18 +42,10 @@ Colour grey(double level) {
     return {level, level, level};
 }
 
-struct Box {
-    int left, top, right, bottom;
-};
-
-constexpr Box WELL = {110, 9, 209, 188};
-constexpr Box WELL_FRAME = {100, 2, 219, 197};
-constexpr Box PANEL = {8, 2, 100, 113};
-constexpr Box PANEL_GROUND = {13, 7, 98, 108};
-// The slots of the bonus marks, as grooves down the walls.
-constexpr Box SLOTS[2] = {{104, 9, 105, 188}, {214, 9, 215, 188}};
-constexpr int CELL_WIDTH = 10;
-constexpr int CELL_HEIGHT = 9;
+constexpr Box WELL_BOX = boxOf(WELL);
+constexpr Box WELL_FRAME_BOX = boxOf(WELL_FRAME);
+constexpr Box PANEL_BOX = boxOf(PANEL_FRAME);
+constexpr Box PANEL_GROUND_BOX = boxOf(PANEL_GROUND);
 
 constexpr uint8_t METAL_DARK = METAL_BASE + 2;
 constexpr uint8_t METAL_FACE = METAL_BASE + 5;
@@ -60,21 +53,22 @@ constexpr uint8_t METAL_LIGHT = METAL_BASE + 8;
 constexpr uint8_t METAL_SUNKEN_DARK = METAL_BASE + 1;
 constexpr uint8_t METAL_SUNKEN_LIGHT = METAL_BASE + 9;
 
-struct Glyphs {
-    int x, y, count;
-};
-// Where the game draws the panel's 9 x 14 glyphs.
-constexpr Glyphs GLYPH_ROWS[] = {{17, 11, 3}, {54, 11, 5}, {54, 38, 5}, {63, 65, 3}, {72, 92, 1}};
-constexpr int GLYPH_WIDTH = 9;
-constexpr int GLYPH_HEIGHT = 14;
-
-struct Caption {
-    int x, y;
+struct PanelCaption {
+    int y;
     const char* text;
 };
-// Each beside or under the glyphs it names, level with their middle row.
-constexpr Caption CAPTIONS[] = {
-    {17, 28, "HIGH SCORE"}, {17, 41, "SCORE"}, {17, 68, "LINES"}, {17, 95, "LEVEL"}};
+// In the first column of the fields, level with the middle row of the
+// glyphs each names: beside them, or for the record's fields, whose row is
+// full, one glyph row below.
+constexpr int PANEL_CAPTION_X = RECORD_INITIALS_FIELD.x;
+constexpr int besideField(PanelField field) {
+    return field.y + (PANEL_GLYPH_HEIGHT - TEXT_GLYPH_HEIGHT) / 2;
+}
+constexpr PanelCaption PANEL_CAPTIONS[] = {
+    {besideField(RECORD_SCORE_FIELD) + PANEL_GLYPH_HEIGHT, "HIGH SCORE"},
+    {besideField(SCORE_FIELD), "SCORE"},
+    {besideField(ROWS_CLEARED_FIELD), "LINES"},
+    {besideField(LEVEL_FIELD), "LEVEL"}};
 // The capitals stand in columns 1 to 5 of their 8 x 8 cells.
 constexpr int LETTER_ADVANCE = 6;
 constexpr int LETTER_FIRST_COLUMN = 1;
@@ -103,13 +97,6 @@ void ring(Structure& s, Box b, int16_t topLeft, int16_t bottomRight) {
     s[b.bottom][b.left] = FRAME_CORNER_INDEX;
 }
 
-Box inset(Box b, int by) {
-    return {b.left + by, b.top + by, b.right - by, b.bottom - by};
-}
-Box outset(Box b, int by) {
-    return inset(b, -by);
-}
-
 // A raised plate with a sunken opening.
 void plate(Structure& s, Box outer, Box opening) {
     fill(s, outer, METAL_FACE);
@@ -129,28 +116,28 @@ void rivet(Structure& s, int x, int y) {
 // glow rising from the floor is dithered over levels so close that the
 // ground still reads as one quiet dark.
 void drawWell(Structure& s) {
-    constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    int height = WELL.bottom - WELL.top;
-    for (int y = WELL.top; y <= WELL.bottom; y++)
-        for (int x = WELL.left; x <= WELL.right; x++) {
-            double depth = static_cast<double>(y - WELL.top) / height;
-            double level = (WELL_LEVELS - 1) * depth * depth + BAYER[y % 4][x % 4] / 16.0;
+    int height = WELL_BOX.bottom - WELL_BOX.top;
+    for (int y = WELL_BOX.top; y <= WELL_BOX.bottom; y++)
+        for (int x = WELL_BOX.left; x <= WELL_BOX.right; x++) {
+            double depth = static_cast<double>(y - WELL_BOX.top) / height;
+            double level = (WELL_LEVELS - 1) * depth * depth +
+                           static_cast<double>(ditherRank(x, y)) / DITHER_RANKS;
             s[y][x] = WELL_ENTRIES[static_cast<int>(level) < WELL_LEVELS ? static_cast<int>(level)
                                                                          : WELL_LEVELS - 1];
-            if ((x - WELL.left) % CELL_WIDTH == 0 && (y - WELL.top) % CELL_HEIGHT == 0)
+            if ((x - WELL_BOX.left) % CELL_WIDTH == 0 && (y - WELL_BOX.top) % CELL_HEIGHT == 0)
                 s[y][x] = WELL_DOT;
         }
 }
 
-void drawCaption(Structure& s, const Caption& caption) {
+void drawCaption(Structure& s, const PanelCaption& caption) {
     for (int i = 0; caption.text[i] != 0; i++) {
         const uint8_t* rows = textGlyph(static_cast<unsigned char>(caption.text[i]));
-        int left = caption.x + LETTER_ADVANCE * i - LETTER_FIRST_COLUMN;
+        int left = PANEL_CAPTION_X + LETTER_ADVANCE * i - LETTER_FIRST_COLUMN;
         for (int row = 0; row < TEXT_GLYPH_HEIGHT; row++)
             for (int column = 0; column < TEXT_GLYPH_WIDTH; column++)
                 if (rows[row] & (0x80 >> column)) {
                     int x = left + column, y = caption.y + row;
-                    s[y][x] = CAPTION;
+                    s[y][x] = CAPTION_INDEX;
                     if (s[y + 1][x + 1] == GLYPH_GROUND_INDEX)
                         s[y + 1][x + 1] = GLYPH_SHADOW_INDEX;
                 }
@@ -158,23 +145,26 @@ void drawCaption(Structure& s, const Caption& caption) {
 }
 
 void drawPanel(Structure& s) {
-    plate(s, PANEL, PANEL_GROUND);
-    fill(s, PANEL_GROUND, GLYPH_GROUND_INDEX);
-    for (const Glyphs& g : GLYPH_ROWS)
-        ring(s, {g.x - 1, g.y - 1, g.x + GLYPH_WIDTH * g.count, g.y + GLYPH_HEIGHT},
-             GLYPH_SHADOW_INDEX, WINDOW_LIGHT);
-    ring(s, outset(PANEL_GROUND, 1), METAL_SUNKEN_DARK, METAL_SUNKEN_LIGHT);
-    for (const Caption& caption : CAPTIONS)
+    plate(s, PANEL_BOX, PANEL_GROUND_BOX);
+    fill(s, PANEL_GROUND_BOX, GLYPH_GROUND_INDEX);
+    for (const PanelField& field : PANEL_FIELDS) {
+        Box glyphs = {field.x, field.y, field.x + PANEL_GLYPH_WIDTH * field.glyphs - 1,
+                      field.y + PANEL_GLYPH_HEIGHT - 1};
+        ring(s, outset(glyphs, 1), GLYPH_SHADOW_INDEX, WINDOW_LIGHT);
+    }
+    ring(s, outset(PANEL_GROUND_BOX, 1), METAL_SUNKEN_DARK, METAL_SUNKEN_LIGHT);
+    for (const PanelCaption& caption : PANEL_CAPTIONS)
         drawCaption(s, caption);
 }
 
 void drawWellFrame(Structure& s) {
-    plate(s, WELL_FRAME, WELL);
-    for (const Box& slot : SLOTS) {
+    plate(s, WELL_FRAME_BOX, WELL_BOX);
+    for (const ScreenRect& groove : MARK_GROOVES) {
+        Box slot = boxOf(groove);
         ring(s, outset(slot, 1), METAL_SUNKEN_DARK, METAL_SUNKEN_LIGHT);
         fill(s, slot, GLYPH_GROUND_INDEX);
-        rivet(s, slot.left, WELL_FRAME.top + 3);
-        rivet(s, slot.left, WELL_FRAME.bottom - 5);
+        rivet(s, slot.left, WELL_FRAME_BOX.top + 3);
+        rivet(s, slot.left, WELL_FRAME_BOX.bottom - 5);
     }
     drawWell(s);
 }
@@ -182,7 +172,7 @@ void drawWellFrame(Structure& s) {
 } // namespace
 
 void setFixedPalette(Picture& picture, const ThemeColours& colours) {
-    setEntry(picture, 0, grey(0));
+    setEntry(picture, BLACK_INDEX, grey(0));
     setEntry(picture, OUTLINE_INDEX, rgb(0x08080c));
     setEntry(picture, RED_EDGE_INDEX, rgb(0xd83028));
     setEntry(picture, YELLOW_LINE_INDEX, rgb(0xf4d040));
@@ -204,7 +194,7 @@ void setFixedPalette(Picture& picture, const ThemeColours& colours) {
     // A light shadow: the lettering on the ground is dark.
     setEntry(picture, GLYPH_SHADOW_INDEX, ground * 0.72);
     setEntry(picture, WINDOW_LIGHT, mix(ground, tint * 0.5, 0.35));
-    setEntry(picture, CAPTION, rgb(colours.caption));
+    setEntry(picture, CAPTION_INDEX, rgb(colours.caption));
 
     Colour well = rgb(colours.well);
     for (int i = 0; i < WELL_LEVELS; i++)
@@ -217,7 +207,7 @@ void setFixedPalette(Picture& picture, const ThemeColours& colours) {
             Colour shade = k <= FULL_SHADE
                                ? hue * (DARKEST_SCALE + (1 - DARKEST_SCALE) * k / FULL_SHADE)
                                : mix(hue, grey(1), WHITE_PER_SHADE * (k - FULL_SHADE));
-            setEntry(picture, BLOCK_BASE + BLOCK_SHADES * c + k, shade);
+            setEntry(picture, blockShade(c, k), shade);
         }
     }
 }
@@ -231,8 +221,8 @@ void drawStructure(Structure& structure) {
 }
 
 void castShadows(Canvas& canvas, const Structure& structure) {
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             if (structure[y][x] != BACKDROP)
                 continue;
             int covered = 0;

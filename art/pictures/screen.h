@@ -8,15 +8,16 @@
 
 #include <cstdint>
 
-constexpr int PALETTE_ENTRIES = 256;
-// The entries from here up are the backdrop's own, chosen for each picture.
-constexpr int FIRST_BACKDROP_ENTRY = 88;
+constexpr int PALETTE_ENTRIES = PALETTE_BYTES / 3;
+// The entries above the block shades are the backdrop's own, chosen for each
+// picture.
+constexpr int FIRST_BACKDROP_ENTRY = BLOCK_SHADES_LAST + 1;
 // The palette roles the game draws with are those of art/artwork.h; these
 // are the pictures' own: the metal of the frames, the captions, the window
 // edges and the well.
 constexpr uint8_t METAL_BASE = 2; // dark to light, tinted by the theme
 constexpr int METAL_SHADES = 10;
-constexpr uint8_t CAPTION = 13;
+constexpr uint8_t CAPTION_INDEX = 13;
 constexpr uint8_t WINDOW_LIGHT = 16;
 constexpr uint8_t WELL_DOT = 18;
 constexpr int WELL_LEVELS = 8; // dark to light
@@ -26,7 +27,7 @@ constexpr uint8_t WELL_ENTRIES[WELL_LEVELS] = {21, 22, 24, 25, 28, 29, 30, 31};
 constexpr int16_t BACKDROP = -1;
 
 struct Picture {
-    uint8_t pixels[PICTURE_HEIGHT][PICTURE_WIDTH];
+    uint8_t pixels[SCREEN_HEIGHT][SCREEN_WIDTH];
     uint8_t palette[PALETTE_ENTRIES][3];
 };
 
@@ -39,7 +40,7 @@ struct ThemeColours {
 };
 
 // The palette index of each pixel of the frames, the panel and the well.
-using Structure = int16_t[PICTURE_HEIGHT][PICTURE_WIDTH];
+using Structure = int16_t[SCREEN_HEIGHT][SCREEN_WIDTH];
 
 // Every entry below FIRST_BACKDROP_ENTRY.
 void setFixedPalette(Picture& picture, const ThemeColours& colours);

@@ -14,8 +14,8 @@ constexpr double MOON_X = 272, MOON_Y = 36, MOON_RADIUS = 13;
 
 void drawMilkyWay(Canvas& canvas) {
     for (int y = 0; y < 150; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
-            double across = (y - 8 - 0.42 * (PICTURE_WIDTH - x)) * 0.92;
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            double across = (y - 8 - 0.42 * (SCREEN_WIDTH - x)) * 0.92;
             double band = exponential(-across * across / 500);
             double cloud = fractalNoise(x / 40.0, y / 25.0, 4, 11);
             double glow = band * smoothstep(0.3, 0.8, cloud) * smoothstep(150, 90, y);
@@ -98,7 +98,7 @@ void paintNightHills(Canvas& canvas) {
     auto near = [](double x) { return 165 - 18 * ridgeLine(x + 900, 50, 3, 35); };
     drawHills(canvas, near, rgb(0x111430), rgb(0x2c3262), rgb(0x0c0e24));
     for (int i = 0; i < 40; i++) {
-        double x = hashUnit(i, 0, 36) * PICTURE_WIDTH;
+        double x = hashUnit(i, 0, 36) * SCREEN_WIDTH;
         drawFir(canvas, x, near(x) + 2, 7 + 8 * hashUnit(i, 1, 36), rgb(0x0e1028), i);
     }
     auto front = [](double x) { return 184 - 12 * ridgeLine(x + 1500, 45, 3, 37); };
@@ -132,7 +132,7 @@ void drawSun(Canvas& canvas) {
 
 void drawCloudStreaks(Canvas& canvas) {
     for (int y = 20; y < 110; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double n = fractalNoise(x / 90.0, y / 5.0, 4, 51);
             double cloud =
                 smoothstep(0.55, 0.75, n) * smoothstep(20, 45, y) * smoothstep(110, 80, y);

@@ -26,7 +26,7 @@ Colour windowLight(uint32_t h) {
 // Towers side by side, each with its own width, height, roof and light.
 void drawSkyline(Canvas& canvas, const Skyline& s) {
     int index = 0;
-    for (int left = -6; left < PICTURE_WIDTH; index++) {
+    for (int left = -6; left < SCREEN_WIDTH; index++) {
         uint32_t h = hash(index, 0, s.seed);
         int width = 8 + static_cast<int>(h % 15);
         int height =
@@ -63,12 +63,12 @@ void drawSkyline(Canvas& canvas, const Skyline& s) {
 }
 
 void drawHarbour(Canvas& canvas) {
-    for (int y = WATERLINE; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+    for (int y = WATERLINE; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double below = y - WATERLINE;
             int mx = x + static_cast<int>(2.5 * sine(y * 1.9 + x / 40.0));
             int my = WATERLINE - 1 - static_cast<int>(below * 1.3);
-            mx = mx < 0 ? 0 : mx >= PICTURE_WIDTH ? PICTURE_WIDTH - 1 : mx;
+            mx = mx < 0 ? 0 : mx >= SCREEN_WIDTH ? SCREEN_WIDTH - 1 : mx;
             double broken = 0.55 + 0.45 * sine(y * 2.7 + sine(x / 7.0) * 2);
             canvas.pixels[y][x] = mix(rgb(0x0c0a22), canvas.pixels[my][mx], 0.75 * broken);
         }
@@ -76,7 +76,7 @@ void drawHarbour(Canvas& canvas) {
 
 void drawCityClouds(Canvas& canvas) {
     for (int y = 0; y < 110; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double n = fractalNoise(x / 70.0, y / 12.0, 4, 121);
             double cloud = smoothstep(0.58, 0.72, n) * smoothstep(10, 40, y);
             canvas.blend(x, y, mix(rgb(0x2a1440), rgb(0x7a3070), smoothstep(20, 100, y)),
@@ -131,12 +131,12 @@ void drawVolcano(Canvas& canvas) {
     });
     const double RIVERS[][2] = {{258, -0.35}, {268, 0.42}, {262, 0.08}};
     for (int r = 0; r < 3; r++)
-        for (int y = static_cast<int>(CRATER_Y) + 2; y < PICTURE_HEIGHT; y++) {
+        for (int y = static_cast<int>(CRATER_Y) + 2; y < SCREEN_HEIGHT; y++) {
             double x = lavaRiverX(y, RIVERS[r][0], RIVERS[r][1], 133 + r);
             if (y < cone(x) - 0.5)
                 continue;
             double width = 0.6 + (y - CRATER_Y) / 150.0;
-            double cooling = smoothstep(CRATER_Y, PICTURE_HEIGHT + 40, y);
+            double cooling = smoothstep(CRATER_Y, SCREEN_HEIGHT + 40, y);
             for (int px = static_cast<int>(x - width - 3); px <= x + width + 3; px++) {
                 double d = std::fabs(px + 0.5 - x);
                 Colour hot = mix(rgb(0xffe070), rgb(0xff6010), cooling + d / (width + 1) * 0.5);
@@ -150,7 +150,7 @@ void drawVolcano(Canvas& canvas) {
 
 void drawPlume(Canvas& canvas) {
     for (int y = 0; y < CRATER_Y; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double up = CRATER_Y - y;
             double lean = up * up / 180;
             double width = 6 + up * 0.55;
@@ -177,7 +177,7 @@ void drawPlume(Canvas& canvas) {
 
 void drawEmbers(Canvas& canvas) {
     for (int i = 0; i < 90; i++) {
-        int x = static_cast<int>(hashUnit(i, 0, 151) * PICTURE_WIDTH);
+        int x = static_cast<int>(hashUnit(i, 0, 151) * SCREEN_WIDTH);
         int y = static_cast<int>(hashUnit(i, 1, 151) * 170);
         double b = hashUnit(i, 2, 151);
         canvas.add(x, y, mix(rgb(0xa02000), rgb(0xffc040), b) * (0.4 + 0.6 * b));
@@ -217,7 +217,7 @@ void paintVolcano(Canvas& canvas) {
     const Colour SKY[] = {rgb(0x060104), rgb(0x1c0608), rgb(0x44100c), rgb(0x8a2a12)};
     fillSky(canvas, SKY, 4, 0, 170);
     for (int y = 0; y < 120; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double n = fractalNoise(x / 60.0, y / 20.0, 4, 171);
             double glow = exponential(-std::fabs(x - CRATER_X) / 90) * smoothstep(0, 90, y);
             Colour ash = mix(rgb(0x140808), rgb(0x7a2a14), glow);

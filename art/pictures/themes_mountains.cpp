@@ -18,8 +18,8 @@ void drawSunThroughMist(Canvas& canvas) {
 }
 
 void drawSunRays(Canvas& canvas) {
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double dx = x - FOREST_SUN_X, dy = y - FOREST_SUN_Y;
             if (dy < 0)
                 continue;
@@ -36,7 +36,7 @@ void drawForestLayer(Canvas& canvas, int layer, Colour colour) {
     uint32_t seed = 90 + layer;
     auto ground = [&](double x) { return base + 6 * ridgeLine(x, 60, 2, seed); };
     fillBelow(canvas, ground, [&](int, int, double) { return colour; });
-    for (double x = -10; x < PICTURE_WIDTH + 10;) {
+    for (double x = -10; x < SCREEN_WIDTH + 10;) {
         int i = static_cast<int>(x);
         double height = size * (0.7 + 0.6 * hashUnit(i, layer, seed));
         drawFir(canvas, x, ground(x) + 2, height, colour, hash(i, layer, seed));

@@ -16,14 +16,14 @@ constexpr double RING_INNER = 1.3, RING_OUTER = 2.15;
 
 void drawSpace(Canvas& canvas, Colour top, Colour bottom, Colour wisps, uint32_t seed) {
     const Colour STOPS[] = {top, bottom};
-    fillSky(canvas, STOPS, 2, 0, PICTURE_HEIGHT);
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+    fillSky(canvas, STOPS, 2, 0, SCREEN_HEIGHT);
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double n = fractalNoise(x / 70.0, y / 50.0, 5, seed);
             canvas.add(x, y, wisps * smoothstep(0.45, 0.8, n));
         }
-    drawStars(canvas, 4, 0.55, PICTURE_HEIGHT + 40, seed + 1);
-    drawStars(canvas, 13, 1.0, PICTURE_HEIGHT + 40, seed + 2);
+    drawStars(canvas, 4, 0.55, SCREEN_HEIGHT + 40, seed + 1);
+    drawStars(canvas, 13, 1.0, SCREEN_HEIGHT + 40, seed + 2);
 }
 
 double lightOn(double dx, double dy, double radius) {
@@ -56,7 +56,7 @@ void drawGiant(Canvas& canvas) {
     const Colour BELTS[] = {rgb(0x9a6a44), rgb(0xd8b07a), rgb(0xf4e4be)};
     addGlow(canvas, GIANT_X, GIANT_Y, 40, rgb(0x0c0a10));
     for (int y = 0; y < 170; y++)
-        for (int x = 180; x < PICTURE_WIDTH; x++) {
+        for (int x = 180; x < SCREEN_WIDTH; x++) {
             double dx = x + 0.5 - GIANT_X, dy = y + 0.5 - GIANT_Y;
             double inside = edgeCoverage(GIANT_RADIUS - std::sqrt(dx * dx + dy * dy));
             RingPoint ring = ringAt(dx, dy);
@@ -98,7 +98,7 @@ void drawMoon(Canvas& canvas, double cx, double cy, double radius) {
 // seas, clouds and a glowing rim of air.
 void drawHomeWorld(Canvas& canvas) {
     constexpr double CX = 30, CY = 290, RADIUS = 140;
-    for (int y = 130; y < PICTURE_HEIGHT; y++)
+    for (int y = 130; y < SCREEN_HEIGHT; y++)
         for (int x = 0; x < 120; x++) {
             double dx = x + 0.5 - CX, dy = y + 0.5 - CY, d = std::sqrt(dx * dx + dy * dy);
             double air = exponential(-std::fabs(d - RADIUS) / 2.5) * smoothstep(-60, 40, -dx);
@@ -133,8 +133,8 @@ constexpr double ARM_WINDING = 2.4;
 
 void drawNebula(Canvas& canvas) {
     const Colour GASES[] = {rgb(0x1890b0), rgb(0x3040c8), rgb(0xc02c90), rgb(0xff7050)};
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             // The clouds are bent by another noise, so they swirl rather than blot.
             double wx = x / 55.0 + 1.5 * fractalNoise(x / 80.0, y / 80.0, 3, 201);
             double wy = y / 55.0 + 1.5 * fractalNoise(x / 80.0 + 7, y / 80.0, 3, 202);
@@ -150,7 +150,7 @@ void drawNebula(Canvas& canvas) {
 void drawGalaxy(Canvas& canvas) {
     double c = cosine(GALAXY_TILT), s = sine(GALAXY_TILT);
     for (int y = 0; y < 170; y++)
-        for (int x = 150; x < PICTURE_WIDTH; x++) {
+        for (int x = 150; x < SCREEN_WIDTH; x++) {
             double dx = x + 0.5 - GALAXY_X, dy = y + 0.5 - GALAXY_Y;
             double u = dx * c + dy * s, v = (dy * c - dx * s) / GALAXY_FLATTEN;
             double r = std::sqrt(u * u + v * v);

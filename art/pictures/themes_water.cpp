@@ -14,8 +14,8 @@ constexpr double LIGHT_X = 230, LIGHT_Y = -90;
 constexpr double SEABED = 184;
 
 void drawLightShafts(Canvas& canvas) {
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double angle = angleOf(x - LIGHT_X, y - LIGHT_Y);
             double shaft = smoothstep(0.5, 0.85, fractalNoise(angle * 30, 0.5, 3, 61));
             double fadeDown = 1 - smoothstep(0, 170, y);
@@ -25,7 +25,7 @@ void drawLightShafts(Canvas& canvas) {
 
 void drawSurface(Canvas& canvas) {
     for (int y = 0; y < 10; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double wave = sine(x / 9.0 + sine(x / 23.0) * 2 + y * 0.7) * 0.5 + 0.5;
             double shimmer = smoothstep(0.6, 1, wave) * (1 - y / 10.0);
             canvas.add(x, y, rgb(0xa0f0ff) * (0.5 * shimmer));
@@ -33,8 +33,8 @@ void drawSurface(Canvas& canvas) {
 }
 
 void drawSnow(Canvas& canvas) {
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++)
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++)
             if (hashUnit(x, y, 62) < 0.004)
                 canvas.add(x, y, rgb(0x80b0c0) * (0.2 + 0.4 * hashUnit(x, y, 63)));
 }
@@ -84,7 +84,7 @@ void drawKelp(Canvas& canvas, double root, double height, double sway, uint32_t 
 void paintDeepOcean(Canvas& canvas) {
     const Colour WATER[] = {rgb(0x2c9cba), rgb(0x15668a), rgb(0x0c3a64), rgb(0x061c3c),
                             rgb(0x030c22)};
-    fillSky(canvas, WATER, 5, 0, PICTURE_HEIGHT);
+    fillSky(canvas, WATER, 5, 0, SCREEN_HEIGHT);
     drawLightShafts(canvas);
     drawSurface(canvas);
     drawSnow(canvas);
@@ -125,7 +125,7 @@ constexpr int ICE_HORIZON = 150;
 // at the foot and violet at the top.
 void drawAuroraCurtain(Canvas& canvas, double base, double wave, double strength, uint32_t seed) {
     for (int y = 0; y < ICE_HORIZON; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double edge = base + wave * sine(x / 55.0 + seed) + 14 * ridgeLine(x, 40, 3, seed);
             double above = edge - y;
             double foot = above < 0 ? exponential(above / 2.5) : 1;
@@ -142,12 +142,12 @@ void drawAuroraCurtain(Canvas& canvas, double base, double wave, double strength
 
 void drawIce(Canvas& canvas) {
     // The sea mirrors the sky, rippled and dimmed.
-    for (int y = ICE_HORIZON; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
+    for (int y = ICE_HORIZON; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             double below = y - ICE_HORIZON;
             int mx = x + static_cast<int>(3 * sine(y * 1.3 + x / 30.0) * below / 50);
             int my = ICE_HORIZON - 1 - static_cast<int>(below * 1.6);
-            mx = mx < 0 ? 0 : mx >= PICTURE_WIDTH ? PICTURE_WIDTH - 1 : mx;
+            mx = mx < 0 ? 0 : mx >= SCREEN_WIDTH ? SCREEN_WIDTH - 1 : mx;
             my = my < 0 ? 0 : my;
             canvas.pixels[y][x] = mix(canvas.pixels[my][mx] * 0.75, rgb(0x0a2030), 0.2);
         }
@@ -165,9 +165,9 @@ void drawIce(Canvas& canvas) {
     auto floe = [](int x, int y) {
         return fractalNoise(x / 50.0, y / 7.0, 3, 74) > 0.57 - 0.06 * (y - ICE_HORIZON) / 50.0;
     };
-    for (int y = ICE_HORIZON + 10; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
-            double near = smoothstep(ICE_HORIZON, PICTURE_HEIGHT, y);
+    for (int y = ICE_HORIZON + 10; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            double near = smoothstep(ICE_HORIZON, SCREEN_HEIGHT, y);
             if (floe(x, y)) {
                 double frost = fractalNoise(x / 14.0, y / 4.0, 2, 75);
                 Colour ice = mix(rgb(0x5a90a8), rgb(0xa8e0e8), frost);
