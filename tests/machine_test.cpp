@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-TEST(Rhythm, RefreshesAndTicksHaveTheirRates) {
-    // 70.086 refreshes and 18.2065 ticks a second.
-    EXPECT_EQ(refreshIndex(NS_PER_SECOND), 70);
-    EXPECT_EQ(refreshIndex(100 * NS_PER_SECOND), 7008);
-    EXPECT_EQ(tickCount(NS_PER_SECOND), 18);
-    EXPECT_EQ(tickCount(100 * NS_PER_SECOND), 1820);
-    EXPECT_EQ(tickCount(3600 * NS_PER_SECOND), 65543);
+// 70.086 refreshes and 18.2065 ticks a second, in exact integer time.
+static_assert(refreshIndex(NS_PER_SECOND) == 70 && refreshIndex(100 * NS_PER_SECOND) == 7008);
+static_assert(tickCount(NS_PER_SECOND) == 18 && tickCount(100 * NS_PER_SECOND) == 1820);
+static_assert(tickCount(3600 * NS_PER_SECOND) == 65543);
+
+// Each boundary belongs to the refresh or tick it starts, however far out.
+TEST(Rhythm, BoundariesBelongToWhatTheyStart) {
     for (int64_t k : {1, 2, 70, 1000000}) {
         EXPECT_EQ(refreshIndex(refreshStart(k)), k);
         EXPECT_EQ(refreshIndex(refreshStart(k) - 1), k - 1);
