@@ -3,6 +3,7 @@
 // of them may hold.
 
 #include "art/artwork.h"
+#include "art/box.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,9 +13,17 @@
 
 namespace {
 
-constexpr uint8_t RED = 12, YELLOW = 14, WHITE = 15, SHADOW = 17, CORNER = 19, GROUND = 20,
-                  INNER = 23, DARK_GREY = 26, LIGHT_GREY = 27;
+constexpr uint8_t INK = OUTLINE_INDEX, RED = RED_EDGE_INDEX, YELLOW = YELLOW_LINE_INDEX,
+                  WHITE = WHITE_EDGE_INDEX, SHADOW = GLYPH_SHADOW_INDEX,
+                  CORNER = FRAME_CORNER_INDEX, GROUND = GLYPH_GROUND_INDEX,
+                  INNER = INNER_LINE_INDEX, DARK_GREY = DARK_INSERT_INDEX,
+                  LIGHT_GREY = LIGHT_INSERT_INDEX;
 constexpr int INITIALS_TOP = NEW_RECORD_PANEL_HEIGHT;
+// Where the game types the initials, in the panels' own coordinates.
+constexpr Box TYPED_INITIALS = {
+    INITIALS_ENTRY_FIELD.x - RECORD_PANELS.x, INITIALS_ENTRY_FIELD.y - RECORD_PANELS.y,
+    INITIALS_ENTRY_FIELD.x - RECORD_PANELS.x + (GLYPH_WIDTH * INITIALS_ENTRY_FIELD.glyphs - 1),
+    INITIALS_ENTRY_FIELD.y - RECORD_PANELS.y + GLYPH_HEIGHT - 1};
 
 struct Picture {
     const char* name;
@@ -23,7 +32,7 @@ struct Picture {
     uint8_t at(int x, int y) const { return pixels[width * y + x]; }
 };
 
-const Picture CAPTION{"caption", GameOverCaption, CAPTION_WIDTH, CAPTION_HEIGHT};
+const Picture CAPTION_ART{"caption", GameOverCaption, CAPTION_WIDTH, CAPTION_HEIGHT};
 const Picture PANELS{"panels", RecordPanels, RECORD_PANEL_WIDTH, RECORD_PANELS_HEIGHT};
 
 std::set<uint8_t> with(std::set<uint8_t> indices, int first, int last) {
@@ -31,10 +40,6 @@ std::set<uint8_t> with(std::set<uint8_t> indices, int first, int last) {
         indices.insert(static_cast<uint8_t>(i));
     return indices;
 }
-
-struct Box {
-    int left, top, right, bottom;
-};
 
 std::string where(const char* name, int x, int y) {
     return std::string(name) + " at " + std::to_string(x) + "," + std::to_string(y);
@@ -48,9 +53,10 @@ TEST(CaptionPanelsArt, UseOnlyTheirPaletteIndices) {
         std::set<uint8_t> allowed;
     };
     const Case CASES[] = {
-        {CAPTION, {1, RED, WHITE, SHADOW, CORNER, GROUND, INNER}},
-        {PANELS, with({1, RED, YELLOW, WHITE, SHADOW, CORNER, GROUND, INNER, DARK_GREY, LIGHT_GREY},
-                      32, 39)},
+        {CAPTION_ART, {INK, RED, WHITE, SHADOW, CORNER, GROUND, INNER}},
+        {PANELS,
+         with({INK, RED, YELLOW, WHITE, SHADOW, CORNER, GROUND, INNER, DARK_GREY, LIGHT_GREY},
+              blockShade(0, 0), blockShade(0, BLOCK_SHADES - 1))},
     };
     for (const Case& c : CASES)
         for (int y = 0; y < c.picture.height; y++)
@@ -69,8 +75,8 @@ TEST(CaptionPanelsArt, FramesAreBevelledRings) {
         uint8_t upperLeft, lowerRight;
     };
     const Case CASES[] = {
-        {"caption outer edge", CAPTION, {0, 0, 99, 47}, WHITE, RED},
-        {"caption inner line", CAPTION, {1, 1, 98, 46}, INNER, SHADOW},
+        {"caption outer edge", CAPTION_ART, {0, 0, 99, 47}, WHITE, RED},
+        {"caption inner line", CAPTION_ART, {1, 1, 98, 46}, INNER, SHADOW},
         {"new-record outer edge", PANELS, {0, 0, 145, 19}, WHITE, RED},
         {"new-record inner line", PANELS, {1, 1, 144, 18}, INNER, SHADOW},
         {"initials outer edge", PANELS, {0, INITIALS_TOP, 145, INITIALS_TOP + 35}, WHITE, RED},
@@ -111,20 +117,21 @@ TEST(CaptionPanelsArt, PartsHoldTheirOwnIndices) {
         Box box;
         std::set<uint8_t> allowed, required;
     };
-    const std::set<uint8_t> LETTERING{1, SHADOW, GROUND};
-    const std::set<uint8_t> ORNAMENT = with({1}, 32, 39);
+    const std::set<uint8_t> LETTERING{INK, SHADOW, GROUND};
+    const uint8_t FIRST_SHADE = blockShade(0, 0), LAST_SHADE = blockShade(0, BLOCK_SHADES - 1);
+    const std::set<uint8_t> ORNAMENT = with({INK}, FIRST_SHADE, LAST_SHADE);
     const Case CASES[] = {
-        {"word Game", CAPTION, {2, 2, 97, 23}, LETTERING, {1, SHADOW}},
-        {"word Over", CAPTION, {2, 24, 97, 45}, LETTERING, {1, SHADOW}},
+        {"word Game", CAPTION_ART, {2, 2, 97, 23}, LETTERING, {INK, SHADOW}},
+        {"word Over", CAPTION_ART, {2, 24, 97, 45}, LETTERING, {INK, SHADOW}},
         // Each word stays in its own half, which the game-over sequence
         // moves on its own.
-        {"between the words", CAPTION, {2, 23, 97, 24}, {GROUND}, {GROUND}},
-        {"left ornament", PANELS, {4, 5, 23, 13}, ORNAMENT, {1, 32, 39}},
-        {"right ornament", PANELS, {122, 5, 141, 13}, ORNAMENT, {1, 32, 39}},
-        {"headline", PANELS, {26, 2, 118, 17}, LETTERING, {1, SHADOW}},
+        {"between the words", CAPTION_ART, {2, 23, 97, 24}, {GROUND}, {GROUND}},
+        {"left ornament", PANELS, {4, 5, 23, 13}, ORNAMENT, {INK, FIRST_SHADE, LAST_SHADE}},
+        {"right ornament", PANELS, {122, 5, 141, 13}, ORNAMENT, {INK, FIRST_SHADE, LAST_SHADE}},
+        {"headline", PANELS, {26, 2, 118, 17}, LETTERING, {INK, SHADOW}},
         {"left of headline", PANELS, {24, 2, 25, 17}, {GROUND}, {GROUND}},
         {"right of headline", PANELS, {119, 2, 121, 17}, {GROUND}, {GROUND}},
-        // Where the score panel draws the three initials.
+        {"typed initials", PANELS, TYPED_INITIALS, {GROUND}, {GROUND}},
         {"initials ground",
          PANELS,
          {11, INITIALS_TOP + 10, 49, INITIALS_TOP + 25},
@@ -134,7 +141,7 @@ TEST(CaptionPanelsArt, PartsHoldTheirOwnIndices) {
          PANELS,
          {57, INITIALS_TOP + 10, 134, INITIALS_TOP + 25},
          LETTERING,
-         {1, SHADOW}},
+         {INK, SHADOW}},
     };
     for (const Case& c : CASES) {
         std::set<uint8_t> seen;
@@ -144,7 +151,7 @@ TEST(CaptionPanelsArt, PartsHoldTheirOwnIndices) {
                 seen.insert(index);
                 ASSERT_TRUE(c.allowed.count(index)) << where(c.name, x, y) << ": " << int(index);
                 if (index == SHADOW) {
-                    ASSERT_EQ(c.picture.at(x - 1, y - 1), 1) << where(c.name, x, y);
+                    ASSERT_EQ(c.picture.at(x - 1, y - 1), INK) << where(c.name, x, y);
                 }
             }
         for (uint8_t index : c.required)
@@ -159,7 +166,7 @@ TEST(CaptionPanelsArt, CaptionWordsAreCentred) {
         int first = word.right, last = word.left, top = word.bottom, bottom = word.top;
         for (int y = word.top; y <= word.bottom; y++)
             for (int x = word.left; x <= word.right; x++)
-                if (CAPTION.at(x, y) != GROUND) {
+                if (CAPTION_ART.at(x, y) != GROUND) {
                     first = std::min(first, x);
                     last = std::max(last, x);
                     top = std::min(top, y);

@@ -13,12 +13,14 @@
 namespace {
 
 const uint8_t* const TITLE_PALETTE = TitlePicture + TITLE_PIXELS;
-constexpr int SQUARE = 16;
-constexpr int LEVEL_ROW_TOP = 168;
-constexpr int OPTION_ROW_TOP = 184;
+constexpr int SQUARE = LEVEL_BUTTON_SIZE;
+constexpr int LEVEL_ROW_TOP = LEVEL_BUTTON_ROW.y;
+constexpr int OPTION_ROW_TOP = OPTION_ROW_Y;
+// The colour the menu lights an indicator in.
+constexpr int INDICATOR_LIT = 12;
 
 uint8_t pixelAt(int x, int y) {
-    return TitlePicture[320 * y + x];
+    return TitlePicture[screenAt(x, y)];
 }
 
 double luminance(int entry) {
@@ -30,7 +32,7 @@ bool isButtonGrey(int index) {
     return index >= 16 && index <= 26;
 }
 bool isCycle(int index) {
-    return index >= 32 && index <= 127;
+    return index >= TITLE_CYCLE_FIRST && index < TITLE_CYCLE_FIRST + TITLE_CYCLE_ENTRIES;
 }
 
 struct Area {
@@ -39,25 +41,32 @@ struct Area {
     bool underlined;
 };
 
+constexpr Area optionLabel(const char* name, int left) {
+    return {name,
+            left,
+            OPTION_ROW_TOP,
+            left + OPTION_LABEL_WIDTH - 1,
+            OPTION_ROW_TOP + OPTION_ROW_HEIGHT - 1,
+            true};
+}
 constexpr Area LABELS[] = {
-    {"Select Level", 40, LEVEL_ROW_TOP, 120, LEVEL_ROW_TOP + 15, false},
-    {"Quick Fade", 16, OPTION_ROW_TOP, 95, OPTION_ROW_TOP + 15, true},
-    {"Smooth", 112, OPTION_ROW_TOP, 191, OPTION_ROW_TOP + 15, true},
-    {"Quick Erase", 208, OPTION_ROW_TOP, 287, OPTION_ROW_TOP + 15, true},
+    {"Select Level", LEVEL_LABEL_X, LEVEL_ROW_TOP, LEVEL_BUTTON_ROW.x - 1,
+     LEVEL_BUTTON_ROW.bottom(), false},
+    optionLabel("Quick Fade", QUICK_FADE_LABEL_X),
+    optionLabel("Smooth", SMOOTH_LABEL_X),
+    optionLabel("Quick Erase", QUICK_ERASE_LABEL_X),
 };
-
-// The indicator frames, each with the left edge of its 4 x 4 square.
-constexpr struct { int left, squareLeft; } FRAMES[] = {{96, 102}, {192, 198}, {288, 294}};
-constexpr int SQUARE_TOP = 190;
+constexpr int OPTION_LABELS[] = {QUICK_FADE_LABEL_X, SMOOTH_LABEL_X, QUICK_ERASE_LABEL_X};
 
 int levelLeft(int digit) {
-    return 121 + SQUARE * digit;
+    return levelButtonX(digit);
 }
 
 bool inControls(int x, int y) {
     if (y >= LEVEL_ROW_TOP && y < OPTION_ROW_TOP)
-        return x >= 40 && x < levelLeft(10);
-    return y >= OPTION_ROW_TOP && x >= 16 && x <= 303;
+        return x >= LEVEL_LABEL_X && x <= LEVEL_BUTTON_ROW.right();
+    return y >= OPTION_ROW_TOP && x >= QUICK_FADE_LABEL_X &&
+           x < QUICK_ERASE_LABEL_X + OPTION_LABEL_WIDTH + OPTION_ROW_HEIGHT;
 }
 
 // The 16 x 16 square of level button d, rows top first.
@@ -81,8 +90,8 @@ double meanLuminance(const std::vector<uint8_t>& square, int firstIndex, int ste
 TEST(TitlePicture, PixelsUseOnlyTheTitleIndices) {
     for (int i = 0; i < TITLE_PIXELS; i++) {
         int index = TitlePicture[i];
-        ASSERT_TRUE(index == 0 || index == 12 || isButtonGrey(index) || isCycle(index))
-            << "index " << index << " at " << i % 320 << "," << i / 320;
+        ASSERT_TRUE(index == 0 || index == INDICATOR_LIT || isButtonGrey(index) || isCycle(index))
+            << "index " << index << " at " << i % SCREEN_WIDTH << "," << i / SCREEN_WIDTH;
     }
 }
 
@@ -112,30 +121,34 @@ TEST(TitlePalette, GreyRampFallsFromLightToDarkInNearlyEvenSteps) {
 }
 
 TEST(TitlePalette, CycleRampIsSymmetricSmoothAndBlue) {
-    for (int j = 0; j < 48; j++)
-        EXPECT_EQ(std::memcmp(TITLE_PALETTE + 3 * (32 + j), TITLE_PALETTE + 3 * (127 - j), 3), 0)
-            << "entries " << 32 + j << " and " << 127 - j;
-    const uint8_t* first = TITLE_PALETTE + 3 * 32;
-    EXPECT_TRUE(first[2] > first[0] && first[2] > first[1] && luminance(32) < 10) << "32 dark blue";
-    for (int entry : {79, 80})
+    constexpr int FIRST = TITLE_CYCLE_FIRST, LAST = TITLE_CYCLE_FIRST + TITLE_CYCLE_ENTRIES - 1;
+    constexpr int CREST = FIRST + TITLE_CYCLE_ENTRIES / 2 - 1;
+    for (int j = 0; j < TITLE_CYCLE_ENTRIES / 2; j++)
+        EXPECT_EQ(std::memcmp(TITLE_PALETTE + 3 * (FIRST + j), TITLE_PALETTE + 3 * (LAST - j), 3),
+                  0)
+            << "entries " << FIRST + j << " and " << LAST - j;
+    const uint8_t* first = TITLE_PALETTE + 3 * FIRST;
+    EXPECT_TRUE(first[2] > first[0] && first[2] > first[1] && luminance(FIRST) < 10)
+        << FIRST << " dark blue";
+    for (int entry : {CREST, CREST + 1})
         for (int channel = 0; channel < 3; channel++)
             EXPECT_EQ(TITLE_PALETTE[3 * entry + channel], 63) << entry << " white";
-    for (int entry = 33; entry <= 79; entry++)
+    for (int entry = FIRST + 1; entry <= CREST; entry++)
         EXPECT_GT(luminance(entry), luminance(entry - 1)) << entry << " brightens";
-    // Neighbours, the wrap from 127 to 32 included, are close enough that the
-    // rotation shows no seam.
-    for (int j = 0; j < 96; j++) {
-        const uint8_t* a = TITLE_PALETTE + 3 * (32 + j);
-        const uint8_t* b = TITLE_PALETTE + 3 * (32 + (j + 1) % 96);
+    // Neighbours, the wrap from the last entry to the first included, are
+    // close enough that the rotation shows no seam.
+    for (int j = 0; j < TITLE_CYCLE_ENTRIES; j++) {
+        const uint8_t* a = TITLE_PALETTE + 3 * (FIRST + j);
+        const uint8_t* b = TITLE_PALETTE + 3 * (FIRST + (j + 1) % TITLE_CYCLE_ENTRIES);
         for (int channel = 0; channel < 3; channel++)
-            EXPECT_LE(std::abs(a[channel] - b[channel]), 4) << 32 + j << " channel " << channel;
-        EXPECT_TRUE(a[2] >= a[0] && a[2] >= a[1]) << 32 + j << " is blue to white";
+            EXPECT_LE(std::abs(a[channel] - b[channel]), 4) << FIRST + j << " channel " << channel;
+        EXPECT_TRUE(a[2] >= a[0] && a[2] >= a[1]) << FIRST + j << " is blue to white";
     }
 }
 
 TEST(TitlePicture, LevelButtonsShowDistinctDigitsOnGrey) {
     std::vector<std::vector<bool>> inks;
-    for (int digit = 0; digit < 10; digit++) {
+    for (int digit = 0; digit < LEVEL_BUTTONS; digit++) {
         std::vector<uint8_t> square = levelSquare(digit);
         std::vector<bool> ink;
         for (int i = 0; i < SQUARE * SQUARE; i++) {
@@ -159,7 +172,7 @@ TEST(TitlePicture, LevelButtonsShowDistinctDigitsOnGrey) {
 // The menu marks a level with XOR 15 over its square and unmarks it with the
 // same operation.
 TEST(TitlePicture, MarkingALevelButtonPressesItIn) {
-    for (int digit = 0; digit < 10; digit++) {
+    for (int digit = 0; digit < LEVEL_BUTTONS; digit++) {
         std::vector<uint8_t> square = levelSquare(digit), marked = square;
         for (uint8_t& pixel : marked)
             pixel ^= 15;
@@ -216,31 +229,32 @@ TEST(TitlePicture, LabelsHoldLetteringAndTheirUnderlines) {
 }
 
 TEST(TitlePicture, IndicatorFramesAreSunkenAroundTheirSquares) {
-    for (const auto& frame : FRAMES) {
-        for (int y = OPTION_ROW_TOP; y < OPTION_ROW_TOP + SQUARE; y++)
-            for (int x = frame.left; x < frame.left + SQUARE; x++) {
-                bool square = x >= frame.squareLeft && x < frame.squareLeft + 4 &&
-                              y >= SQUARE_TOP && y < SQUARE_TOP + 4;
+    for (int label : OPTION_LABELS) {
+        int left = label + OPTION_LABEL_WIDTH, squareLeft = indicatorX(label);
+        for (int y = OPTION_ROW_TOP; y < OPTION_ROW_TOP + OPTION_ROW_HEIGHT; y++)
+            for (int x = left; x < left + OPTION_ROW_HEIGHT; x++) {
+                bool square = x >= squareLeft && x < squareLeft + INDICATOR_SIZE &&
+                              y >= INDICATOR_Y && y < INDICATOR_Y + INDICATOR_SIZE;
                 ASSERT_TRUE(square || pixelAt(x, y) == 0 || isButtonGrey(pixelAt(x, y)))
-                    << frame.left << ": " << x << "," << y;
+                    << left << ": " << x << "," << y;
             }
         // Along the middle column, the first grey above the square is the
         // shadowed rim, the first below it the lit one.
-        int x = frame.squareLeft + 1, above = SQUARE_TOP - 1, below = SQUARE_TOP + 4;
+        int x = squareLeft + 1, above = INDICATOR_Y - 1, below = INDICATOR_Y + INDICATOR_SIZE;
         while (pixelAt(x, above) == 0)
             above--;
         while (pixelAt(x, below) == 0)
             below++;
-        EXPECT_LT(luminance(pixelAt(x, above)), luminance(pixelAt(x, below))) << frame.left;
-        EXPECT_GE(above, OPTION_ROW_TOP + 2) << frame.left;
-        EXPECT_LE(below, OPTION_ROW_TOP + 13) << frame.left;
+        EXPECT_LT(luminance(pixelAt(x, above)), luminance(pixelAt(x, below))) << left;
+        EXPECT_GE(above, OPTION_ROW_TOP + 2) << left;
+        EXPECT_LE(below, OPTION_ROW_TOP + 13) << left;
     }
 }
 
 TEST(TitlePicture, OutsideTheControlsAreOnlyTheLogoAndTheGlow) {
     int logoGreys = 0, logoBlacks = 0;
-    for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 320; x++) {
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
             if (inControls(x, y))
                 continue;
             uint8_t pixel = pixelAt(x, y);
@@ -252,7 +266,7 @@ TEST(TitlePicture, OutsideTheControlsAreOnlyTheLogoAndTheGlow) {
             logoGreys += logoBand && isButtonGrey(pixel);
             logoBlacks += logoBand && pixel == 0;
         }
-    EXPECT_GT(logoGreys, 320 * 76 / 4) << "the logo fills the middle";
+    EXPECT_GT(logoGreys, SCREEN_WIDTH * 76 / 4) << "the logo fills the middle";
     EXPECT_GT(logoBlacks, 500) << "the logo is outlined";
 }
 
@@ -268,11 +282,12 @@ TEST(TitleGlow, CycleIndexGrowsOutwardsFromBehindTheLogo) {
         for (int i = 1; i <= ray.length; i++) {
             int index = pixelAt(ray.x + ray.dx * i, ray.y + ray.dy * i);
             ASSERT_TRUE(isCycle(index)) << ray.x << "," << ray.y << " step " << i;
-            int step = (index - previous + 96 + 48) % 96 - 48;
+            int step = (index - previous + TITLE_CYCLE_ENTRIES * 3 / 2) % TITLE_CYCLE_ENTRIES -
+                       TITLE_CYCLE_ENTRIES / 2;
             EXPECT_GE(step, -1) << "only dither steps back, " << ray.x << "," << ray.y << " " << i;
             grown += step;
             previous = index;
         }
-        EXPECT_GE(grown, 48) << ray.x << "," << ray.y;
+        EXPECT_GE(grown, TITLE_CYCLE_ENTRIES / 2) << ray.x << "," << ray.y;
     }
 }
