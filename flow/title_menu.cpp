@@ -10,11 +10,7 @@
 
 namespace {
 
-constexpr uint8_t LEVEL_MARK_BITS = 15;
 constexpr int LEVEL_LAST = LEVEL_BUTTONS - 1;
-
-constexpr uint8_t INDICATOR_ON = RED_EDGE_INDEX;
-constexpr uint8_t INDICATOR_OFF = BLACK_INDEX;
 
 constexpr int COLOUR_BYTES = 3;
 
@@ -38,11 +34,11 @@ void toggleLevelMark(int level) {
     uint8_t* square = FrameBuffer + screenAt(levelButtonX(level), LEVEL_BUTTON_ROW.y);
     for (int y = 0; y < LEVEL_BUTTON_SIZE; y++)
         for (int x = 0; x < LEVEL_BUTTON_SIZE; x++)
-            square[SCREEN_WIDTH * y + x] ^= LEVEL_MARK_BITS;
+            square[SCREEN_WIDTH * y + x] ^= LEVEL_MARK_XOR;
 }
 
 void paintIndicator(const OptionButton& button) {
-    uint8_t colour = optionFlags.*button.off ? INDICATOR_OFF : INDICATOR_ON;
+    uint8_t colour = optionFlags.*button.off ? INDICATOR_OFF_INDEX : INDICATOR_ON_INDEX;
     for (int y = 0; y < INDICATOR_SIZE; y++)
         std::memset(FrameBuffer + screenAt(button.indicatorX, INDICATOR_Y + y), colour,
                     INDICATOR_SIZE);

@@ -96,6 +96,9 @@ constexpr int levelButtonX(int level) {
     return LEVEL_BUTTON_ROW.x + LEVEL_BUTTON_SIZE * level;
 }
 constexpr int LEVEL_LABEL_X = 40;
+// The chosen level's button is marked by inverting the low four bits of its
+// pixels: the title's greys are laid out so that this presses it in.
+constexpr uint8_t LEVEL_MARK_XOR = 15;
 // The option row: each label is followed by the square of its indicator,
 // lit while the option is on.
 constexpr int OPTION_ROW_Y = LEVEL_BUTTON_ROW.y + LEVEL_BUTTON_SIZE;
@@ -110,6 +113,10 @@ constexpr int INDICATOR_Y = OPTION_ROW_Y + (OPTION_ROW_HEIGHT - INDICATOR_SIZE) 
 constexpr int indicatorX(int labelX) {
     return labelX + OPTION_LABEL_WIDTH + (OPTION_ROW_HEIGHT - INDICATOR_SIZE) / 2;
 }
+// Entries of the title's palette: the bright red and the black of the text
+// screen's colours.
+constexpr uint8_t INDICATOR_ON_INDEX = 12;
+constexpr uint8_t INDICATOR_OFF_INDEX = 0;
 
 // Palette roles --------------------------------------------------------------
 

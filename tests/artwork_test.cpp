@@ -1,8 +1,8 @@
 // The layout of the tiles and the glyphs, and what drawGlyph draws.
 
 #include "art/artwork.h"
+#include "display/glyphs.h"
 #include "machine/machine.h"
-#include "rules/score_panel.h"
 #include "state/screen_layout.h"
 
 #include <cstring>
@@ -111,8 +111,8 @@ TEST(GlyphFont, DrawGlyphCopiesOneGlyphAndNothingBeyondTheFont) {
         for (int x = 0; x < GLYPH_WIDTH; x++)
             ASSERT_EQ(FrameBuffer[screenAt(LEFT + x, TOP + y)], glyphPixel(Z, x, y));
     EXPECT_EQ(FrameBuffer[screenAt(LEFT, TOP - 1)], 7);
-    const uint16_t OUTSIDE[] = {GLYPH_COUNT, 1000, 0xffff, static_cast<uint16_t>(-3)};
-    for (uint16_t outside : OUTSIDE) {
+    const int OUTSIDE[] = {GLYPH_COUNT, 1000, 0xffff, -1, -3};
+    for (int outside : OUTSIDE) {
         drawGlyph(outside, 0);
         for (int y = 0; y < GLYPH_HEIGHT; y++)
             for (int x = 0; x < GLYPH_WIDTH; x++)

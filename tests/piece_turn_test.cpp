@@ -18,11 +18,19 @@ constexpr int SQUARE = 0;
 // after 19 steps; the 20th finds it blocked.
 const int64_t SQUARE_LANDS = tickStart(20 * 11);
 
+// What the turn starts with besides the well.
+struct Counters {
+    int16_t level = 0;
+    int16_t bonusRows = 0;
+};
+
 TurnResult turnOf(int type, const std::vector<ScriptedKey>& keys = {},
-                  const std::vector<std::string>& well = {}) {
+                  const std::vector<std::string>& well = {}, Counters counters = {}) {
     startHeadless(keys);
     startEmptyWell();
     fillWell(well);
+    gameState.level = counters.level;
+    gameState.bonusRows = counters.bonusRows;
     gameState.nextType = static_cast<uint16_t>(type);
     return pieceTurn();
 }
@@ -87,9 +95,8 @@ TEST(PieceTurn, AHardDropEarnsPointsByLevelAndHeight) {
     // At level 3 the square has stepped 4 rows after 32 ticks (1.76 s).
     const Case cases[] = {{0, 0, 25}, {3, 1800, 36}};
     for (const Case& c : cases) {
-        gameState.level = c.level;
-        gameState.score = 0;
-        EXPECT_EQ(turnOf(SQUARE, {keyAt(c.dropMs, "space")}), TurnResult::TURN_CONTINUE);
+        EXPECT_EQ(turnOf(SQUARE, {keyAt(c.dropMs, "space")}, {}, {c.level, 0}),
+                  TurnResult::TURN_CONTINUE);
         EXPECT_EQ(gameState.score, c.points);
         EXPECT_EQ(wellPicture(19), (std::vector<std::string>{"....55....", "....55...."}));
     }
@@ -116,9 +123,8 @@ TEST(PieceTurn, AfterTheGameOverEscLeadsToTheMenuAndOtherKeysRestart) {
 }
 
 TEST(PieceTurn, StoredBonusRowsRescueATopOut) {
-    gameState.bonusRows = 2;
     const auto well = stack(2, "....11....", "....11....");
-    EXPECT_EQ(turnOf(SQUARE, {}, well), TurnResult::TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {}, well, {0, 2}), TurnResult::TURN_CONTINUE);
     EXPECT_EQ(gameState.bonusRows, 0);
     // The square is gone and the stack is two rows shorter.
     std::vector<std::string> expected = emptyRows(3);
@@ -127,8 +133,7 @@ TEST(PieceTurn, StoredBonusRowsRescueATopOut) {
 }
 
 TEST(PieceTurn, ARescueErasesTheRecordedCellsAfterRowsMovedIntoThem) {
-    gameState.bonusRows = 1;
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space")}, stack(3, "....11....", "1111111111")),
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space")}, stack(3, "....11....", "1111111111"), {0, 1}),
               TurnResult::TURN_CONTINUE);
     // The cleared row pulled the square's lower half out of its recorded
     // place; only the upper half, now where the lower was, is erased.
@@ -139,8 +144,8 @@ TEST(PieceTurn, ARescueErasesTheRecordedCellsAfterRowsMovedIntoThem) {
 }
 
 TEST(PieceTurn, EnterThrowsThePieceAwayOnlyWithBonusRows) {
-    gameState.bonusRows = 1;
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(300, "enter")}, {"2222.22222"}), TurnResult::TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(300, "enter")}, {"2222.22222"}, {0, 1}),
+              TurnResult::TURN_CONTINUE);
     // Thrown away at once: the rest of the turn is the band flash, a hundred
     // refreshes from the next one on.
     EXPECT_EQ(refreshIndex(machineNanoseconds()), refreshIndex(300 * NS_PER_MS) + 100);
@@ -162,8 +167,7 @@ TEST(PieceTurn, EscQAndREndTheTurnWithThePieceLeftStanding) {
 }
 
 TEST(PieceTurn, AboveLevelTenThePieceFallsOnEveryPass) {
-    gameState.level = 11;
-    EXPECT_EQ(turnOf(SQUARE), TurnResult::TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {}, {}, {11, 0}), TurnResult::TURN_CONTINUE);
     EXPECT_EQ(machineNanoseconds(), 0);
     EXPECT_EQ(wellPicture(19), (std::vector<std::string>{"....55....", "....55...."}));
     EXPECT_EQ(gameState.score, 5 * 12 - 20);

@@ -16,8 +16,6 @@ const uint8_t* const TITLE_PALETTE = TitlePicture + TITLE_PIXELS;
 constexpr int SQUARE = LEVEL_BUTTON_SIZE;
 constexpr int LEVEL_ROW_TOP = LEVEL_BUTTON_ROW.y;
 constexpr int OPTION_ROW_TOP = OPTION_ROW_Y;
-// The colour the menu lights an indicator in.
-constexpr int INDICATOR_LIT = 12;
 
 uint8_t pixelAt(int x, int y) {
     return TitlePicture[screenAt(x, y)];
@@ -90,7 +88,8 @@ double meanLuminance(const std::vector<uint8_t>& square, int firstIndex, int ste
 TEST(TitlePicture, PixelsUseOnlyTheTitleIndices) {
     for (int i = 0; i < TITLE_PIXELS; i++) {
         int index = TitlePicture[i];
-        ASSERT_TRUE(index == 0 || index == INDICATOR_LIT || isButtonGrey(index) || isCycle(index))
+        ASSERT_TRUE(index == 0 || index == INDICATOR_ON_INDEX || isButtonGrey(index) ||
+                    isCycle(index))
             << "index " << index << " at " << i % SCREEN_WIDTH << "," << i / SCREEN_WIDTH;
     }
 }

@@ -9,24 +9,17 @@
 #include "art/artwork/title_controls.h"
 #include "art/artwork/title_logo.h"
 
+#include "machine/text_font.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
 namespace {
 
-// The sixteen colours of the PC text screen, which the menu and the game's
-// other pictures expect at these entries: 12 lights an indicator, 0 puts it
-// out, 15 is what XOR 15 makes of black lettering. The same table as the text
-// screen's, kept here until machine/ offers it to the build tools.
-// clang-format off
-constexpr uint8_t BASIC_COLOURS[16][3] = {
-    { 0,  0,  0}, { 0,  0, 42}, { 0, 42,  0}, { 0, 42, 42},
-    {42,  0,  0}, {42,  0, 42}, {42, 21,  0}, {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
-};
-// clang-format on
+// The title keeps the sixteen colours of the PC text screen at entries 0 to
+// 15, which the menu and the game's other pictures expect there: 12 lights an
+// indicator, 0 puts it out, 15 is what XOR 15 makes of black lettering.
 
 // Nearly even steps from light to dark: XOR 15 takes grey 16 + k to 31 - k,
 // and even steps make that the mirror image of its brightness, so a marked
@@ -67,8 +60,8 @@ void paintCycleRamp(uint8_t* palette) {
 
 void paintPalette(uint8_t* palette) {
     std::fill(palette, palette + PALETTE_BYTES, 0);
-    for (int entry = 0; entry < static_cast<int>(std::size(BASIC_COLOURS)); entry++)
-        std::copy(BASIC_COLOURS[entry], BASIC_COLOURS[entry] + 3, palette + 3 * entry);
+    for (int entry = 0; entry < static_cast<int>(TEXT_COLOURS); entry++)
+        std::copy(TEXT_PALETTE[entry], TEXT_PALETTE[entry] + 3, palette + 3 * entry);
     for (int k = 0; k < GREY_RAMP_LENGTH; k++) {
         int drop = (GREY_TOP_LEVEL - GREY_BOTTOM_LEVEL) * k;
         auto level = static_cast<uint8_t>(GREY_TOP_LEVEL - (drop + 7) / (GREY_RAMP_LENGTH - 1));
