@@ -1,8 +1,9 @@
 // The well. The Board is one block of 528 words: a code plane of 22 rows x 11
-// columns and, from word 231 on, a plane of tile variants. Row 0 is the hidden spawn row, rows 1 to
-// 20 the visible well, row 21 the floor; column 0 is the only wall, serving both sides because a
-// row is 11 words long. The ShadowBoard is the Board as the screen last
-// showed it: copy the Board into it before a change, redraw the well after.
+// columns and, from word 231 on, a plane of tile variants. Row 0 is the
+// hidden spawn row, rows 1 to 20 the visible well, row 21 the floor; column 0
+// is the only wall, serving both sides because a row is 11 words long. The
+// ShadowBoard is the Board as the screen last showed it: copy the Board into
+// it before a change, redraw the well after.
 #pragma once
 
 #include <cstdint>
