@@ -159,35 +159,37 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
         computeTaps(across_, rect.w, sourceWidth_, multiple);
         computeTaps(down_, rect.h, sourceHeight_, multiple);
         lastSourceWidth_ = sourceWidth_;
-        rowA_.resize(rect.w);
-        rowB_.resize(rect.w);
+        rows_[0].resize(rect.w);
+        rows_[1].resize(rect.w);
     }
-    auto enlargeRow = [&](int row, uint32_t* out) {
+    // Picture rows arrive in order, each enlarged across once into one of
+    // two buffers: a seam row needs the two on either side of it.
+    int cached[2] = {-1, -1};
+    auto enlarged = [&](int row) -> const uint32_t* {
+        for (int i = 0; i < 2; i++)
+            if (cached[i] == row)
+                return rows_[i].data();
+        int victim = cached[0] < cached[1] ? 0 : 1;
+        cached[victim] = row;
+        uint32_t* out = rows_[victim].data();
         const uint32_t* in = source_.data() + static_cast<size_t>(row) * sourceWidth_;
         for (int x = 0; x < rect.w; x++) {
             const Tap& tap = across_[x];
             out[x] = tap.w ? blend(in[tap.a], in[tap.b], tap.w) : in[tap.a];
         }
+        return out;
     };
     int stride = pitch / 4;
-    uint32_t* previous = nullptr;
-    int previousRow = -1;
     for (int y = 0; y < rect.h; y++) {
         uint32_t* out = pixels + static_cast<size_t>(rect.y + y) * stride + rect.x;
         const Tap& tap = down_[y];
         if (tap.w == 0) {
-            if (previous && previousRow == tap.a)
-                std::memcpy(out, previous, rect.w * 4);
-            else
-                enlargeRow(tap.a, out);
-            previous = out;
-            previousRow = tap.a;
+            std::memcpy(out, enlarged(tap.a), rect.w * 4);
             continue;
         }
-        enlargeRow(tap.a, rowA_.data());
-        enlargeRow(tap.b, rowB_.data());
+        const uint32_t* above = enlarged(tap.a);
+        const uint32_t* below = enlarged(tap.b);
         for (int x = 0; x < rect.w; x++)
-            out[x] = blend(rowA_[x], rowB_[x], tap.w);
-        previous = nullptr;
+            out[x] = blend(above[x], below[x], tap.w);
     }
 }

@@ -79,5 +79,5 @@ class Presenter {
         uint32_t w; // the weight of b, 0 to 256
     };
     std::vector<Tap> across_, down_;
-    std::vector<uint32_t> rowA_, rowB_;
+    std::vector<uint32_t> rows_[2];
 };
