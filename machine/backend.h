@@ -87,8 +87,11 @@ struct WindowSetup {
 Backend* createWindowBackend(const WindowSetup& setup, std::string& error);
 // The window's pixels as last shown (ARGB, row-major), for the window tests.
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
-// How the window reaches the screen ("surface" or "texture"), for the benchmark.
+// For the benchmark: how the window reaches the screen ("surface" or
+// "texture"), and when the last present ended (steady clock, nanoseconds
+// since its epoch).
 const char* windowPresentationPath();
+int64_t windowLastPresentNs();
 
 struct ScriptedKey {
     int64_t ns; // when the press reaches the keyboard buffer

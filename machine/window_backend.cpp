@@ -94,6 +94,7 @@ class WindowBackend : public Backend {
             if (screenChanged()) {
                 takeFrame();
                 presenter_->present(shown_, false);
+                lastPresent_ = std::chrono::steady_clock::now();
             }
         }
     }
@@ -110,6 +111,7 @@ class WindowBackend : public Backend {
     }
 
     const char* presentationPath() const { return presenter_->path(); }
+    std::chrono::steady_clock::time_point lastPresent() const { return lastPresent_; }
 
   private:
     int64_t hostNow() const {
@@ -288,6 +290,7 @@ class WindowBackend : public Backend {
     int64_t pausedTotal_ = 0;
     bool cursorShown_ = true;
     int64_t lastMotion_ = 0;
+    std::chrono::steady_clock::time_point lastPresent_;
 };
 
 // The game's files are saved as a quit would save them, without another
@@ -392,4 +395,11 @@ bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
 
 const char* windowPresentationPath() {
     return liveWindow ? liveWindow->presentationPath() : "";
+}
+
+int64_t windowLastPresentNs() {
+    return liveWindow ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            liveWindow->lastPresent().time_since_epoch())
+                            .count()
+                      : 0;
 }
