@@ -47,8 +47,7 @@ bool displayGone = false;
 
 class WindowBackend : public Backend {
   public:
-    WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter,
-                  bool pauseOnFocusLoss)
+    WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter, bool pauseOnFocusLoss)
         : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
           start_(std::chrono::steady_clock::now()) {
         liveWindow = this;
@@ -145,8 +144,8 @@ class WindowBackend : public Backend {
             return;
         int64_t ms = std::min<int64_t>(remaining / NS_PER_MS - 1, WAIT_SLICE_MS);
         if (displayGone) {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(
-                std::min<int64_t>(remaining, WAIT_SLICE_MS * NS_PER_MS)));
+            std::this_thread::sleep_for(
+                std::chrono::nanoseconds(std::min<int64_t>(remaining, WAIT_SLICE_MS * NS_PER_MS)));
             return;
         }
         SDL_Event event;
@@ -311,26 +310,22 @@ bool isBlindDriver(const char* driver) {
 }
 
 // Why no window can be shown, in the player's terms.
-std::string noWindowReason(const char* sdlError) {
+std::string noWindowReason(const std::string& sdlError) {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::string reason = (!x || !*x) && (!wayland || !*wayland)
-                             ? "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"
-                             : std::string("the display cannot be reached (") + sdlError + ")";
+    std::string reason;
+    if ((!x || !*x) && (!wayland || !*wayland))
+        reason = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    else
+        reason = std::string("the display ") + (x && *x ? x : wayland) + " cannot be reached" +
+                 (sdlError.empty() ? "" : " (" + sdlError + ")");
     return reason + "; for a run without a window use --headless";
 }
 
 SDL_Window* createWindow(const WindowSetup& setup) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    // Made for OpenGL from the start, the window need not be made again
-    // when the presenter tries a renderer; not every driver offers it.
-    SDL_Window* window = SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          DEFAULT_WIDTH, DEFAULT_HEIGHT,
-                                          flags | SDL_WINDOW_OPENGL);
-    if (!window)
-        window = SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  DEFAULT_WIDTH, DEFAULT_HEIGHT, flags);
-    return window;
+    return SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DEFAULT_WIDTH,
+                            DEFAULT_HEIGHT, flags);
 }
 
 void setIcon(SDL_Window* window) {
@@ -383,7 +378,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
         SDL_DestroyWindow(window);
         return nullptr;
     }
-    // After the renderer, which on some drivers forgets it.
+    // After the renderer, which may have made the window again.
     SDL_SetWindowMinimumSize(window, MINIMUM_WIDTH, MINIMUM_HEIGHT);
     watchTheConnection(window, onDisplayLost);
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss);

@@ -27,8 +27,8 @@ bool drawsOnTheCpu(SDL_Renderer* renderer) {
         return false;
     using GetString = const unsigned char* (*)(unsigned);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const char* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER_NAME))
-                                 : nullptr;
+    const char* name =
+        getString ? reinterpret_cast<const char*>(getString(GL_RENDERER_NAME)) : nullptr;
     if (!name)
         return false;
     for (const char* rasteriser : CPU_RASTERISERS)
@@ -121,8 +121,7 @@ class TexturePresenter : public Presenter {
 
   protected:
     bool begin(uint32_t*& pixels, int& pitch, int& width, int& height) override {
-        if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 ||
-            height <= 0)
+        if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0)
             return false;
         if (!texture_ || width != width_ || height != height_) {
             if (texture_)
@@ -143,7 +142,8 @@ class TexturePresenter : public Presenter {
     }
 
     void finish(const SDL_Rect& changed) override {
-        const uint32_t* first = canvas_.data() + static_cast<size_t>(changed.y) * width_ + changed.x;
+        const uint32_t* first =
+            canvas_.data() + static_cast<size_t>(changed.y) * width_ + changed.x;
         SDL_UpdateTexture(texture_, &changed, first, width_ * 4);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
@@ -157,14 +157,29 @@ class TexturePresenter : public Presenter {
     std::vector<uint32_t> canvas_;
 };
 
+// Asked of a hidden window of its own, so that the game's window is mapped
+// at once and made again only when a GPU will draw it.
+bool aGpuDraws() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (!probe)
+        return false;
+    SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, 0);
+    bool gpu = renderer && !drawsOnTheCpu(renderer);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(probe);
+    return gpu;
+}
+
 } // namespace
 
 std::unique_ptr<Presenter> Presenter::create(SDL_Window* window, std::string& error) {
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0)) {
-        if (!drawsOnTheCpu(renderer))
-            return std::make_unique<TexturePresenter>(renderer);
-        SDL_DestroyRenderer(renderer);
-    }
+    if (aGpuDraws())
+        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0)) {
+            if (!drawsOnTheCpu(renderer))
+                return std::make_unique<TexturePresenter>(renderer);
+            SDL_DestroyRenderer(renderer);
+        }
     // The window's own pixels, not a texture of SDL's behind them; a player
     // who sets the variable otherwise still has the last word.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -62,9 +62,9 @@ void computeTaps(std::vector<Tap>& taps, int destination, int source, int multip
         Tap& tap = taps[d];
         tap.a = static_cast<int>(first / multiple);
         tap.b = static_cast<int>(second / multiple);
-        tap.w = tap.a == tap.b ? 0
-                               : static_cast<uint32_t>((fraction * 256 + destination) /
-                                                       (2 * destination));
+        tap.w = tap.a == tap.b
+                    ? 0
+                    : static_cast<uint32_t>((fraction * 256 + destination) / (2 * destination));
         if (tap.w == 256) {
             tap.a = tap.b;
             tap.w = 0;

@@ -64,8 +64,8 @@ int createNewFile(const std::string& directory, std::string& path) {
 }
 
 // The PNG in memory, so that a failed write leaves no file behind.
-void encode(const Frame& frame, ScreenshotSize size, png_image& image,
-            std::vector<uint8_t>& pixels, std::vector<uint8_t>& colourMap) {
+void encode(const Frame& frame, ScreenshotSize size, png_image& image, std::vector<uint8_t>& pixels,
+            std::vector<uint8_t>& colourMap) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (size == ScreenshotSize::Bare && !frame.text) {
@@ -78,8 +78,8 @@ void encode(const Frame& frame, ScreenshotSize size, png_image& image,
         pixels.assign(frame.screen, frame.screen + FRAME_BUFFER_SIZE);
         colourMap.resize(PALETTE_BYTES);
         for (int i = 0; i < PALETTE_BYTES; i++)
-            colourMap[i] = static_cast<uint8_t>(hostColour(&frame.palette[i - i % 3]) >>
-                                                (16 - 8 * (i % 3)));
+            colourMap[i] =
+                static_cast<uint8_t>(hostColour(&frame.palette[i - i % 3]) >> (16 - 8 * (i % 3)));
         return;
     }
     std::vector<uint32_t> colours;
