@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     } else {
         WindowSetup setup;
         setup.fullscreen = options.fullscreen;
+        setup.pauseOnFocusLoss = options.pauseOnFocusLoss;
         backend = createWindowBackend(setup, error);
         if (!backend) {
             std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());

@@ -7,11 +7,13 @@
 #include <cstring>
 
 const char* const USAGE =
-    "usage: kaplix [--fullscreen] [--dir DIR] [--data-dir DIR]\n"
+    "usage: kaplix [--fullscreen] [--no-pause-on-focus-loss] [--dir DIR] [--data-dir DIR]\n"
     "       kaplix --headless --keys FILE --end-ms MS [--time-of-day S] [--dir DIR]\n"
     "              [--data-dir DIR] [--dump-state FILE] [--dump-screen FILE]\n"
     "\n"
     "  --fullscreen       start in fullscreen (Alt+Enter or F11 toggles it)\n"
+    "  --no-pause-on-focus-loss\n"
+    "                     keep the game going while its window is unfocused\n"
     "  --dir DIR          where the settings and record files are kept\n"
     "                     (default $XDG_DATA_HOME/kaplix or ~/.local/share/kaplix)\n"
     "  --data-dir DIR     where the background pictures are found\n"
@@ -65,6 +67,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.headless = true;
         } else if (option == "--fullscreen") {
             options.fullscreen = true;
+        } else if (option == "--no-pause-on-focus-loss") {
+            options.pauseOnFocusLoss = false;
         } else if (option == "--keys" || option == "--dir" || option == "--data-dir" ||
                    option == "--dump-state" || option == "--dump-screen") {
             if (!(text = value()))

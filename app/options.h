@@ -10,6 +10,7 @@ struct Options {
     bool version = false;
     bool headless = false;
     bool fullscreen = false;
+    bool pauseOnFocusLoss = true;
     std::string keysFile;
     int64_t endMs = -1;
     uint32_t timeOfDay = 0;

@@ -47,6 +47,10 @@ int keysPendingCount();
 // at the next machine call, from wherever the game is.
 void requestQuit();
 bool quitRequested();
+// For a backend whose host is gone mid-call (the display connection broke):
+// runs the quit handler at once, from right there. Returns only if a quit is
+// already under way.
+void quitNow();
 
 // Start-up, called once by the app (and by the tests before each run): the
 // machine starts as if just switched on, with no handlers.
@@ -78,10 +82,17 @@ void setUploadObserver(UploadObserver observer);
 // The backends. Each returns nullptr and says why in error when it cannot run.
 struct WindowSetup {
     bool fullscreen = false;
+    // Hold the machine while the window is unfocused or minimised.
+    bool pauseOnFocusLoss = true;
 };
 Backend* createWindowBackend(const WindowSetup& setup, std::string& error);
 // The window's pixels as last shown (ARGB, row-major), for the window tests.
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
+// For the benchmark: how the window reaches the screen ("surface" or
+// "texture"), and when the last present ended (steady clock, nanoseconds
+// since its epoch).
+const char* windowPresentationPath();
+int64_t windowLastPresentNs();
 
 struct ScriptedKey {
     int64_t ns; // when the press reaches the keyboard buffer

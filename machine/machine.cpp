@@ -101,6 +101,11 @@ bool quitRequested() {
     return quitAsked || quitSignalled;
 }
 
+void quitNow() {
+    quitAsked = true;
+    service();
+}
+
 void endRun(EndReason reason, int status) {
     EndHandler handler = endHandler;
     endHandler = nullptr;

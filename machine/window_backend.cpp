@@ -1,17 +1,24 @@
 // The machine in an SDL2 window: the host clock drives the emulated 70 Hz
-// refresh, the keyboard feeds the BIOS key buffer, and the 320 x 200 screen is
-// shown at the 4:3 of a VGA monitor, as large as the window allows; so is the
-// 640 x 400 text screen.
+// refresh, the keyboard feeds the BIOS key buffer, and window_present.cpp
+// shows each changed frame at the 4:3 of a VGA monitor.
+//
+// The window may hold the machine (focus lost, minimised, the Pause key):
+// its clock then stands still, no refresh takes a frame and no key reaches
+// the buffer, so the game cannot tell that time passed.
 
 #include "machine/backend.h"
-#include "machine/text_screen.h"
 #include "machine/timing.h"
+#include "machine/window_connection.h"
+#include "machine/window_icon.h"
 #include "machine/window_keys.h"
+#include "machine/window_present.h"
+#include "machine/window_screenshot.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -26,96 +33,67 @@ constexpr int DEFAULT_HEIGHT = 720;
 // Smaller, the picture would lose rows.
 constexpr int MINIMUM_WIDTH = 320;
 constexpr int MINIMUM_HEIGHT = 240;
-
-// Where the picture goes in a window of the given size, and the whole multiple
-// of 320 x 200 it is first enlarged to with sharp pixels. The text screen's
-// dots, half as wide, are enlarged by the same multiple: from the default
-// window size up, each then covers enough of the smoothed picture that no
-// stroke of a letter fades.
-struct Layout {
-    SDL_Rect destination;
-    int multiple;
-};
-
-Layout layoutFor(int width, int height) {
-    Layout layout;
-    SDL_Rect& rect = layout.destination;
-    if (width * 3 >= height * 4) {
-        rect.h = height;
-        rect.w = (height * 4 + 1) / 3;
-    } else {
-        rect.w = width;
-        rect.h = (width * 3 + 2) / 4;
-    }
-    rect.x = (width - rect.w) / 2;
-    rect.y = (height - rect.h) / 2;
-    int across = (rect.w + SCREEN_WIDTH - 1) / SCREEN_WIDTH;
-    int down = (rect.h + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT;
-    layout.multiple = std::max({1, across, down});
-    return layout;
-}
-
-// The DAC keeps six bits; the top two are repeated below so that 63 is full.
-uint32_t hostColour(const uint8_t* rgb) {
-    uint32_t colour = 0xFF000000u;
-    for (int i = 0; i < 3; i++) {
-        uint32_t v = rgb[i] & 63;
-        colour |= ((v << 2) | (v >> 4)) << (16 - 8 * i);
-    }
-    return colour;
-}
+// The arrow goes once the mouse has rested this long over the window.
+constexpr int64_t CURSOR_REST_NS = 2 * NS_PER_SECOND;
+// The longest single wait, so that a signal is seen soon even if the event
+// wait does not wake for it.
+constexpr int WAIT_SLICE_MS = 250;
 
 class WindowBackend;
 WindowBackend* liveWindow = nullptr;
+// Set when the display connection is gone: SDL must not be called again,
+// not even by SDL_Quit at the exit.
+bool displayGone = false;
 
 class WindowBackend : public Backend {
   public:
-    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame, SDL_Texture* text)
-        : window_(window), renderer_(renderer), frame_(frame), text_(text),
+    WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter, bool pauseOnFocusLoss)
+        : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
           start_(std::chrono::steady_clock::now()) {
         liveWindow = this;
         // Black, not whatever the window held, until the first refresh.
         takeFrame();
-        draw();
-        SDL_RenderPresent(renderer_);
+        presenter_->present(shown_, false);
     }
 
     ~WindowBackend() override {
         liveWindow = nullptr;
-        if (scaled_)
-            SDL_DestroyTexture(scaled_);
-        SDL_DestroyTexture(text_);
-        SDL_DestroyTexture(frame_);
-        SDL_DestroyRenderer(renderer_);
+        presenter_.reset();
         SDL_DestroyWindow(window_);
     }
 
-    int64_t now() override {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now() - start_)
-            .count();
-    }
+    int64_t now() override { return (paused_ ? pausedAt_ : hostNow()) - pausedTotal_; }
 
     void sleepUntil(int64_t until, bool wakeOnKey) override {
         for (;;) {
             poll();
             int64_t t = now();
-            if (t >= until || (wakeOnKey && keysPendingCount() > 0) || quitRequested())
+            if (quitRequested() ||
+                (!paused_ && (t >= until || (wakeOnKey && keysPendingCount() > 0))))
                 return;
-            waitUntil(std::min(until, refreshStart(refreshIndex(t) + 1)));
+            waitForHost(nextWake(until, t));
         }
     }
 
     void poll() override {
+        if (displayGone)
+            return;
         SDL_Event event;
         while (SDL_PollEvent(&event))
             handleEvent(event);
+        if (cursorShown_ && hostNow() >= lastMotion_ + CURSOR_REST_NS) {
+            SDL_ShowCursor(SDL_DISABLE);
+            cursorShown_ = false;
+        }
+        if (paused_)
+            return;
         int64_t refresh = refreshIndex(now());
         if (refresh != lastRefresh_) {
             lastRefresh_ = refresh;
             if (screenChanged()) {
                 takeFrame();
-                show();
+                presenter_->present(shown_, false);
+                lastPresent_ = std::chrono::steady_clock::now();
             }
         }
     }
@@ -128,23 +106,48 @@ class WindowBackend : public Backend {
     }
 
     bool readPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
-        // After a present the back buffer's content is undefined, so the
-        // frame is drawn again and read before it is presented.
-        draw();
-        if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
-            return false;
-        pixels.resize(static_cast<size_t>(width) * height);
-        bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                         pixels.data(), width * 4) == 0;
-        SDL_RenderPresent(renderer_);
-        return read;
+        return presenter_->readPixels(pixels, width, height);
     }
 
+    const char* presentationPath() const { return presenter_->path(); }
+    std::chrono::steady_clock::time_point lastPresent() const { return lastPresent_; }
+
   private:
+    int64_t hostNow() const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - start_)
+            .count();
+    }
+
+    // On the host clock: when the sleep must look again. Between machine
+    // calls the game draws nothing, so a refresh needs a wake only when the
+    // screen holds something not yet shown.
+    int64_t nextWake(int64_t until, int64_t t) const {
+        int64_t wake = INT64_MAX;
+        if (!paused_) {
+            int64_t due = until;
+            if (screenChanged())
+                due = std::min(due, refreshStart(refreshIndex(t) + 1));
+            if (due < INT64_MAX - pausedTotal_)
+                wake = due + pausedTotal_;
+        }
+        if (cursorShown_)
+            wake = std::min(wake, lastMotion_ + CURSOR_REST_NS);
+        return wake;
+    }
+
     // The event wait has millisecond resolution and may oversleep a little,
     // so it stops a millisecond early and the precise sleep does the rest.
-    void waitUntil(int64_t wake) {
-        int64_t ms = (wake - now()) / NS_PER_MS - 1;
+    void waitForHost(int64_t wake) {
+        int64_t remaining = wake - hostNow();
+        if (remaining <= 0)
+            return;
+        int64_t ms = std::min<int64_t>(remaining / NS_PER_MS - 1, WAIT_SLICE_MS);
+        if (displayGone) {
+            std::this_thread::sleep_for(
+                std::chrono::nanoseconds(std::min<int64_t>(remaining, WAIT_SLICE_MS * NS_PER_MS)));
+            return;
+        }
         SDL_Event event;
         if (ms > 0) {
             if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)))
@@ -160,126 +163,179 @@ class WindowBackend : public Backend {
             requestQuit();
             break;
         case SDL_KEYDOWN:
-            // A held toggle key repeats; only its first press switches.
-            if (togglesFullscreen(event.key.keysym)) {
-                if (!event.key.repeat)
-                    toggleFullscreen();
-            } else if (std::optional<KeyPress> press = translateKey(event.key.keysym)) {
-                pushKeyPress(*press);
+            handleKey(event.key.keysym, event.key.repeat != 0);
+            break;
+        case SDL_MOUSEMOTION:
+            lastMotion_ = hostNow();
+            if (!cursorShown_) {
+                SDL_ShowCursor(SDL_ENABLE);
+                cursorShown_ = true;
             }
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                requestQuit();
-            else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                     event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                show();
+            handleWindowEvent(event.window.event);
             break;
         }
+    }
+
+    // A held key repeats; the window's own keys act on the first press only.
+    void handleKey(const SDL_Keysym& key, bool repeat) {
+        if (togglesFullscreen(key)) {
+            if (!repeat)
+                toggleFullscreen();
+            return;
+        }
+        if (takesScreenshot(key)) {
+            if (!repeat)
+                saveScreenshot(shown_, wantsBareScreenshot(key) ? ScreenshotSize::Bare
+                                                                : ScreenshotSize::Enlarged);
+            return;
+        }
+        std::optional<KeyPress> press = translateKey(key);
+        if (paused_) {
+            // As on the PC: the key that ends a pause does nothing else.
+            if (pausedByKey_ && !repeat && (press || pausesTheMachine(key))) {
+                pausedByKey_ = false;
+                updatePause();
+            }
+            return;
+        }
+        if (pausesTheMachine(key)) {
+            if (!repeat) {
+                pausedByKey_ = true;
+                updatePause();
+            }
+            return;
+        }
+        if (press)
+            pushKeyPress(*press);
+    }
+
+    void handleWindowEvent(Uint8 what) {
+        switch (what) {
+        case SDL_WINDOWEVENT_CLOSE:
+            requestQuit();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            presenter_->repeat();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            away_ = true;
+            updatePause();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            away_ = false;
+            updatePause();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) {
+                away_ = false;
+                updatePause();
+            }
+            break;
+        }
+    }
+
+    // The paused span is taken off the clock, so the game's next look at it
+    // finds it where it stood.
+    void updatePause() {
+        bool paused = pausedByKey_ || (pauseOnFocusLoss_ && away_);
+        if (paused == paused_)
+            return;
+        if (paused)
+            pausedAt_ = hostNow();
+        else
+            pausedTotal_ += hostNow() - pausedAt_;
+        paused_ = paused;
+        presenter_->present(shown_, paused_);
     }
 
     void toggleFullscreen() {
         bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     }
 
     bool screenChanged() const {
-        if (textMode != shownTextMode_ ||
-            std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0)
+        if (textMode != shown_.text ||
+            std::memcmp(shown_.palette, displayPalette, sizeof shown_.palette) != 0)
             return true;
         if (textMode)
-            return std::memcmp(shownText_, textPage, sizeof shownText_) != 0;
-        return std::memcmp(shownScreen_, FrameBuffer, sizeof shownScreen_) != 0;
+            return std::memcmp(shown_.page, textPage, sizeof shown_.page) != 0;
+        return std::memcmp(shown_.screen, FrameBuffer, sizeof shown_.screen) != 0;
     }
 
     // The frame is copied whole at the refresh, as the monitor would scan it.
     void takeFrame() {
-        shownTextMode_ = textMode;
-        std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
-        if (shownTextMode_) {
-            std::memcpy(shownText_, textPage, sizeof shownText_);
-            renderTextPage(shownText_, hostColour(&shownPalette_[3 * TEXT_PAPER]),
-                           hostColour(&shownPalette_[3 * TEXT_INK]), textPixels_);
-            SDL_UpdateTexture(text_, nullptr, textPixels_, TEXT_SCREEN_WIDTH * 4);
-            return;
-        }
-        std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
-        uint32_t colours[256];
-        for (int i = 0; i < 256; i++)
-            colours[i] = hostColour(&shownPalette_[3 * i]);
-        for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
-            pixels_[i] = colours[shownScreen_[i]];
-        SDL_UpdateTexture(frame_, nullptr, pixels_, SCREEN_WIDTH * 4);
-    }
-
-    // Enlarged by a whole multiple with sharp pixels, the picture can then be
-    // scaled smoothly to any size without blurring more than its edges.
-    void draw() {
-        int width = 0, height = 0;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
-        Layout layout = layoutFor(width, height);
-        SDL_Texture* source = shownTextMode_ ? text_ : frame_;
-        bool scaled = shownTextMode_ ? ensureScaled(TEXT_SCREEN_WIDTH * layout.multiple,
-                                                    TEXT_SCREEN_HEIGHT * layout.multiple)
-                                     : ensureScaled(SCREEN_WIDTH * layout.multiple,
-                                                    SCREEN_HEIGHT * layout.multiple);
-        if (scaled) {
-            SDL_SetRenderTarget(renderer_, scaled_);
-            SDL_RenderCopy(renderer_, source, nullptr, nullptr);
-        }
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, scaled ? scaled_ : source, nullptr, &layout.destination);
-    }
-
-    bool ensureScaled(int width, int height) {
-        if (scaled_ && scaledWidth_ == width && scaledHeight_ == height)
-            return true;
-        if (scaled_)
-            SDL_DestroyTexture(scaled_);
-        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    width, height);
-        scaledWidth_ = width;
-        scaledHeight_ = height;
-        if (!scaled_)
-            return false;
-        SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-        return true;
-    }
-
-    void show() {
-        draw();
-        SDL_RenderPresent(renderer_);
+        shown_.text = textMode;
+        std::memcpy(shown_.palette, displayPalette, sizeof shown_.palette);
+        if (textMode)
+            std::memcpy(shown_.page, textPage, sizeof shown_.page);
+        else
+            std::memcpy(shown_.screen, FrameBuffer, sizeof shown_.screen);
     }
 
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* frame_;
-    SDL_Texture* text_;
-    SDL_Texture* scaled_ = nullptr;
-    int scaledWidth_ = 0;
-    int scaledHeight_ = 0;
+    std::unique_ptr<Presenter> presenter_;
+    bool pauseOnFocusLoss_;
     std::chrono::steady_clock::time_point start_;
     int64_t lastRefresh_ = 0;
-    bool shownTextMode_ = true;
-    uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
-    uint8_t shownPalette_[PALETTE_BYTES] = {};
-    uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
-    char shownText_[TEXT_ROWS][TEXT_COLUMNS] = {};
-    uint32_t textPixels_[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT] = {};
+    Frame shown_;
+    bool pausedByKey_ = false;
+    bool away_ = false;
+    bool paused_ = false;
+    int64_t pausedAt_ = 0;
+    int64_t pausedTotal_ = 0;
+    bool cursorShown_ = true;
+    int64_t lastMotion_ = 0;
+    std::chrono::steady_clock::time_point lastPresent_;
 };
 
-SDL_Texture* createFrameTexture(SDL_Renderer* renderer, int width, int height) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture) {
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    }
-    return texture;
+// The game's files are saved as a quit would save them, without another
+// word to the server.
+void onDisplayLost() {
+    displayGone = true;
+    std::fputs("kaplix: the connection to the display is gone; saving and leaving\n", stderr);
+    quitNow();
+}
+
+void leaveSdl() {
+    if (!displayGone)
+        SDL_Quit();
+}
+
+bool isBlindDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Why no window can be shown, in the player's terms.
+std::string noWindowReason(const std::string& sdlError) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string reason;
+    if ((!x || !*x) && (!wayland || !*wayland))
+        reason = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    else
+        reason = std::string("the display ") + (x && *x ? x : wayland) + " cannot be reached" +
+                 (sdlError.empty() ? "" : " (" + sdlError + ")");
+    return reason + "; for a run without a window use --headless";
+}
+
+SDL_Window* createWindow(const WindowSetup& setup) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DEFAULT_WIDTH,
+                            DEFAULT_HEIGHT, flags);
+}
+
+void setIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(WindowIconPixels), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+        WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 } // namespace
@@ -292,49 +348,53 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     // the host's vertical blank, whatever the driver's default.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = SDL_GetError();
+        error = noWindowReason(SDL_GetError());
+        return nullptr;
+    }
+    // A driver that draws nowhere would leave the game running unseen until
+    // it is killed; only a player who names it gets it.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (isBlindDriver(SDL_GetCurrentVideoDriver()) && !(asked && *asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = noWindowReason("");
         return nullptr;
     }
     // The process ends with std::exit, the backend still in place; SDL then
     // gives the desktop back as it was.
     static bool quitRegistered = false;
     if (!quitRegistered) {
-        std::atexit(SDL_Quit);
+        std::atexit(leaveSdl);
         quitRegistered = true;
     }
 
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* window = SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          DEFAULT_WIDTH, DEFAULT_HEIGHT, flags);
+    SDL_Window* window = createWindow(setup);
     if (!window) {
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(window, MINIMUM_WIDTH, MINIMUM_HEIGHT);
-    if (setup.fullscreen)
-        SDL_ShowCursor(SDL_DISABLE);
-
-    // The emulated refresh paces the frames; waiting for the host's vertical
-    // blank as well would make every present block for up to a host frame.
-    SDL_Renderer* renderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* frame =
-        renderer ? createFrameTexture(renderer, SCREEN_WIDTH, SCREEN_HEIGHT) : nullptr;
-    SDL_Texture* text =
-        frame ? createFrameTexture(renderer, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT) : nullptr;
-    if (!text) {
-        error = SDL_GetError();
-        // The renderer takes its textures with it.
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
+    setIcon(window);
+    std::unique_ptr<Presenter> presenter = Presenter::create(window, error);
+    if (!presenter) {
         SDL_DestroyWindow(window);
         return nullptr;
     }
-    return new WindowBackend(window, renderer, frame, text);
+    // After the renderer, which may have made the window again.
+    SDL_SetWindowMinimumSize(window, MINIMUM_WIDTH, MINIMUM_HEIGHT);
+    watchTheConnection(window, onDisplayLost);
+    return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss);
 }
 
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
     return liveWindow && liveWindow->readPixels(pixels, width, height);
+}
+
+const char* windowPresentationPath() {
+    return liveWindow ? liveWindow->presentationPath() : "";
+}
+
+int64_t windowLastPresentNs() {
+    return liveWindow ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            liveWindow->lastPresent().time_since_epoch())
+                            .count()
+                      : 0;
 }

@@ -33,7 +33,7 @@ constexpr PositionKey POSITION_KEYS[] = {
     {SDL_SCANCODE_F4, 62, 0, 0},              {SDL_SCANCODE_F5, 63, 0, 0},
     {SDL_SCANCODE_F6, 64, 0, 0},              {SDL_SCANCODE_F7, 65, 0, 0},
     {SDL_SCANCODE_F8, 66, 0, 0},              {SDL_SCANCODE_F9, 67, 0, 0},
-    {SDL_SCANCODE_F10, 68, 0, 0},             {SDL_SCANCODE_F12, 88, 0, 0},
+    {SDL_SCANCODE_F10, 68, 0, 0},
     {SDL_SCANCODE_HOME, 71, 0, 0},            {SDL_SCANCODE_UP, 72, 0, 0},
     {SDL_SCANCODE_PAGEUP, 73, 0, 0},          {SDL_SCANCODE_KP_MINUS, 74, '-', '-'},
     {SDL_SCANCODE_LEFT, 75, 0, 0},            {SDL_SCANCODE_RIGHT, 77, 0, 0},
@@ -87,4 +87,16 @@ std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
 bool togglesFullscreen(const SDL_Keysym& key) {
     bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
     return key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT));
+}
+
+bool takesScreenshot(const SDL_Keysym& key) {
+    return key.scancode == SDL_SCANCODE_F12;
+}
+
+bool wantsBareScreenshot(const SDL_Keysym& key) {
+    return (key.mod & KMOD_SHIFT) != 0;
+}
+
+bool pausesTheMachine(const SDL_Keysym& key) {
+    return key.scancode == SDL_SCANCODE_PAUSE;
 }

@@ -10,5 +10,10 @@
 
 // Nothing for keys the PC keyboard buffer never sees (modifiers alone).
 std::optional<KeyPress> translateKey(const SDL_Keysym& key);
-// Alt+Enter and F11 belong to the window, not to the game.
+// These keys belong to the window, not to the game: Alt+Enter and F11 toggle
+// fullscreen, F12 saves a screenshot (with Shift, the bare picture), Pause
+// holds the machine until the next key.
 bool togglesFullscreen(const SDL_Keysym& key);
+bool takesScreenshot(const SDL_Keysym& key);
+bool wantsBareScreenshot(const SDL_Keysym& key);
+bool pausesTheMachine(const SDL_Keysym& key);

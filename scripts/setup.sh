@@ -2,7 +2,7 @@
 # then configures and builds the given build directory.
 # Usage: . scripts/setup.sh; kaplix_setup BUILD_DIR CMAKE_ARGS...
 
-KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev"
+KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev"
 KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev"
 
 kaplix_missing_packages() {

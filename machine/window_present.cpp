@@ -1,0 +1,195 @@
+#include "machine/window_present.h"
+
+#include "machine/text_font.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t OPAQUE = 0xFF000000u;
+constexpr uint32_t LABEL_INK = 0xFFFFFFFFu;
+constexpr uint32_t LABEL_SHADOW = 0xFF000000u;
+constexpr char PAUSED_LABEL[] = "Paused";
+
+// The held picture keeps three eighths of its light: still readable, but
+// plainly not running.
+uint32_t dimmed(uint32_t colour) {
+    return OPAQUE | (((colour >> 2) & 0x3F3F3F) + ((colour >> 3) & 0x1F1F1F));
+}
+
+uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t v = 256 - w;
+    uint32_t redBlue = (((a & 0xFF00FF) * v + (b & 0xFF00FF) * w) >> 8) & 0xFF00FF;
+    uint32_t green = (((a & 0x00FF00) * v + (b & 0x00FF00) * w) >> 8) & 0x00FF00;
+    return OPAQUE | redBlue | green;
+}
+
+// The label in the text screen's font, one glyph dot covering scale x scale
+// picture pixels, centred, with a shadow below and to the right.
+void drawPausedLabel(uint32_t* pixels, int width, int height) {
+    int scale = std::max(1, width / SCREEN_WIDTH);
+    int length = static_cast<int>(sizeof PAUSED_LABEL) - 1;
+    int left = (width - length * TEXT_GLYPH_WIDTH * scale) / 2;
+    int top = (height - TEXT_GLYPH_HEIGHT * scale) / 2;
+    for (int shadow = 1; shadow >= 0; shadow--) {
+        uint32_t colour = shadow ? LABEL_SHADOW : LABEL_INK;
+        int offset = shadow * scale;
+        for (int c = 0; c < length; c++) {
+            const uint8_t* glyph = textGlyph(static_cast<unsigned char>(PAUSED_LABEL[c]));
+            for (int y = 0; y < TEXT_GLYPH_HEIGHT * scale; y++)
+                for (int x = 0; x < TEXT_GLYPH_WIDTH * scale; x++)
+                    if (glyph[y / scale] & (0x80 >> (x / scale)))
+                        pixels[(top + y + offset) * width + left + offset +
+                               c * TEXT_GLYPH_WIDTH * scale + x] = colour;
+        }
+    }
+}
+
+// The picture pixels each window pixel of one axis takes from, as a texture
+// enlarged by the whole multiple and then scaled linearly would give them.
+template <typename Tap>
+void computeTaps(std::vector<Tap>& taps, int destination, int source, int multiple) {
+    taps.resize(destination);
+    int64_t enlarged = static_cast<int64_t>(source) * multiple;
+    for (int d = 0; d < destination; d++) {
+        // The window pixel's centre in enlarged pixels, less a half: twice
+        // over, to stay in integers.
+        int64_t u = (2 * d + 1) * enlarged - destination;
+        int64_t first = u < 0 ? 0 : u / (2 * destination);
+        int64_t fraction = u < 0 ? 0 : u % (2 * destination);
+        int64_t second = std::min(first + 1, enlarged - 1);
+        Tap& tap = taps[d];
+        tap.a = static_cast<int>(first / multiple);
+        tap.b = static_cast<int>(second / multiple);
+        tap.w = tap.a == tap.b
+                    ? 0
+                    : static_cast<uint32_t>((fraction * 256 + destination) / (2 * destination));
+        if (tap.w == 256) {
+            tap.a = tap.b;
+            tap.w = 0;
+        }
+        if (tap.w == 0)
+            tap.b = tap.a;
+    }
+}
+
+} // namespace
+
+uint32_t hostColour(const uint8_t* rgb) {
+    uint32_t colour = OPAQUE;
+    for (int i = 0; i < 3; i++) {
+        uint32_t v = rgb[i] & 63;
+        colour |= ((v << 2) | (v >> 4)) << (16 - 8 * i);
+    }
+    return colour;
+}
+
+void frameColours(const Frame& frame, std::vector<uint32_t>& pixels, int& width, int& height) {
+    if (frame.text) {
+        width = TEXT_SCREEN_WIDTH;
+        height = TEXT_SCREEN_HEIGHT;
+        pixels.resize(static_cast<size_t>(width) * height);
+        renderTextPage(frame.page, hostColour(&frame.palette[3 * TEXT_PAPER]),
+                       hostColour(&frame.palette[3 * TEXT_INK]), pixels.data());
+        return;
+    }
+    width = SCREEN_WIDTH;
+    height = SCREEN_HEIGHT;
+    pixels.resize(FRAME_BUFFER_SIZE);
+    uint32_t colours[256];
+    for (int i = 0; i < 256; i++)
+        colours[i] = hostColour(&frame.palette[3 * i]);
+    for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
+        pixels[i] = colours[frame.screen[i]];
+}
+
+SDL_Rect pictureRect(int width, int height) {
+    SDL_Rect rect;
+    if (width * 3 >= height * 4) {
+        rect.h = height;
+        rect.w = (height * 4 + 1) / 3;
+    } else {
+        rect.w = width;
+        rect.h = (width * 3 + 2) / 4;
+    }
+    rect.x = (width - rect.w) / 2;
+    rect.y = (height - rect.h) / 2;
+    return rect;
+}
+
+void Presenter::present(const Frame& frame, bool paused) {
+    frame_ = frame;
+    paused_ = paused;
+    repeat();
+}
+
+void Presenter::repeat() {
+    uint32_t* pixels = nullptr;
+    int pitch = 0, width = 0, height = 0;
+    if (!begin(pixels, pitch, width, height))
+        return;
+    bool cleared = pixels != lastPixels_ || width != lastWidth_ || height != lastHeight_;
+    if (cleared)
+        for (int y = 0; y < height; y++)
+            std::fill_n(pixels + y * (pitch / 4), width, OPAQUE);
+    lastPixels_ = pixels;
+    lastWidth_ = width;
+    lastHeight_ = height;
+    compose(pixels, pitch, width, height);
+    finish(cleared ? SDL_Rect{0, 0, width, height} : pictureRect(width, height));
+}
+
+// One pass over the window's picture rectangle: each window row is either a
+// copy of the row above (the same picture row, enlarged) or made afresh.
+void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
+    frameColours(frame_, source_, sourceWidth_, sourceHeight_);
+    if (paused_) {
+        for (uint32_t& colour : source_)
+            colour = dimmed(colour);
+        drawPausedLabel(source_.data(), sourceWidth_, sourceHeight_);
+    }
+    SDL_Rect rect = pictureRect(width, height);
+    if (rect.w <= 0 || rect.h <= 0)
+        return;
+    if (static_cast<int>(across_.size()) != rect.w || static_cast<int>(down_.size()) != rect.h ||
+        lastSourceWidth_ != sourceWidth_) {
+        int multiple = std::max({1, (rect.w + sourceWidth_ - 1) / sourceWidth_,
+                                 (rect.h + sourceHeight_ - 1) / sourceHeight_});
+        computeTaps(across_, rect.w, sourceWidth_, multiple);
+        computeTaps(down_, rect.h, sourceHeight_, multiple);
+        lastSourceWidth_ = sourceWidth_;
+        rows_[0].resize(rect.w);
+        rows_[1].resize(rect.w);
+    }
+    // Picture rows arrive in order, each enlarged across once into one of
+    // two buffers: a seam row needs the two on either side of it.
+    int cached[2] = {-1, -1};
+    auto enlarged = [&](int row) -> const uint32_t* {
+        for (int i = 0; i < 2; i++)
+            if (cached[i] == row)
+                return rows_[i].data();
+        int victim = cached[0] < cached[1] ? 0 : 1;
+        cached[victim] = row;
+        uint32_t* out = rows_[victim].data();
+        const uint32_t* in = source_.data() + static_cast<size_t>(row) * sourceWidth_;
+        for (int x = 0; x < rect.w; x++) {
+            const Tap& tap = across_[x];
+            out[x] = tap.w ? blend(in[tap.a], in[tap.b], tap.w) : in[tap.a];
+        }
+        return out;
+    };
+    int stride = pitch / 4;
+    for (int y = 0; y < rect.h; y++) {
+        uint32_t* out = pixels + static_cast<size_t>(rect.y + y) * stride + rect.x;
+        const Tap& tap = down_[y];
+        if (tap.w == 0) {
+            std::memcpy(out, enlarged(tap.a), rect.w * 4);
+            continue;
+        }
+        const uint32_t* above = enlarged(tap.a);
+        const uint32_t* below = enlarged(tap.b);
+        for (int x = 0; x < rect.w; x++)
+            out[x] = blend(above[x], below[x], tap.w);
+    }
+}

@@ -1,0 +1,83 @@
+// How the window shows a frame: the 320 x 200 screen (or the 640 x 400 text
+// page) is mapped through its palette and enlarged in one pass on the CPU,
+// straight into window-sized pixels, at 4:3 with black bars. Each picture
+// pixel covers a whole multiple of window pixels where it can; only the
+// window pixels on a seam between two picture pixels are a blend of both.
+//
+// Every frame the window shows goes through Presenter::present, so a filter
+// on what the player sees belongs there. window_backend.cpp owns one.
+#pragma once
+
+#include "machine/backend.h"
+#include "machine/text_screen.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The display as the monitor scans it at one refresh.
+struct Frame {
+    bool text = true;
+    uint8_t screen[FRAME_BUFFER_SIZE] = {};
+    uint8_t palette[PALETTE_BYTES] = {};
+    char page[TEXT_ROWS][TEXT_COLUMNS] = {};
+};
+
+// The DAC keeps six bits; the top two are repeated below so that 63 is full.
+uint32_t hostColour(const uint8_t* rgb);
+
+// The frame at its own resolution (320 x 200, or 640 x 400 for the text
+// page) as ARGB, row-major; width and height say which.
+void frameColours(const Frame& frame, std::vector<uint32_t>& pixels, int& width, int& height);
+
+// Where the picture goes in a window of the given size.
+SDL_Rect pictureRect(int width, int height);
+
+class Presenter {
+  public:
+    // Chooses the cheapest way to reach the window: its own pixels through
+    // the window system when the OpenGL driver draws on the CPU anyway,
+    // else one streaming texture copied 1:1. Null, with the reason in error,
+    // when neither can be had.
+    static std::unique_ptr<Presenter> create(SDL_Window* window, std::string& error);
+    virtual ~Presenter() = default;
+
+    // Shows the frame; dimmed and marked "Paused" while the machine is held.
+    void present(const Frame& frame, bool paused);
+    // The last frame again, for a resized or uncovered window.
+    void repeat();
+    // The window's pixels as last presented (ARGB), for the tests.
+    virtual bool readPixels(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
+    // "surface" or "texture": which path was chosen, for the benchmark's report.
+    virtual const char* path() const = 0;
+
+  protected:
+    // Window-sized pixels to compose into, then shown; false when the window
+    // cannot be drawn on just now (it is reported once by the caller).
+    virtual bool begin(uint32_t*& pixels, int& pitch, int& width, int& height) = 0;
+    virtual void finish(const SDL_Rect& changed) = 0;
+
+  private:
+    void compose(uint32_t* pixels, int pitch, int width, int height);
+
+    Frame frame_;
+    bool paused_ = false;
+    std::vector<uint32_t> source_;
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
+    // What the bars and the picture were last drawn for: a change of size
+    // or of surface means the bars must be cleared again.
+    const void* lastPixels_ = nullptr;
+    int lastWidth_ = 0;
+    int lastHeight_ = 0;
+    int lastSourceWidth_ = 0;
+    struct Tap {
+        int a, b;   // the two picture pixels a window pixel takes from
+        uint32_t w; // the weight of b, 0 to 256
+    };
+    std::vector<Tap> across_, down_;
+    std::vector<uint32_t> rows_[2];
+};

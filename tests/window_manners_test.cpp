@@ -1,0 +1,240 @@
+// What the window does beyond showing the machine: it holds the machine while
+// the player is away or has pressed Pause, saves screenshots, carries its
+// icon and minimum size, and refuses to run where nothing can be seen. On
+// SDL's offscreen driver and the real clock, briefly.
+
+#include "machine/window_icon.h"
+#include "tests/window_support.h"
+
+#include <png.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+class WindowMannersTest : public WindowBackendTest {};
+
+constexpr auto AWAY = std::chrono::milliseconds(300);
+// The held picture keeps three eighths of each component.
+constexpr uint32_t DIMMED_RED = 0x5E0000;
+constexpr uint32_t DIMMED_BLUE = 0x001F5E;
+
+void pushWindowEvent(Uint8 what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    event.window.windowID = SDL_GetWindowID(gameWindow());
+    SDL_PushEvent(&event);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Waits through a pause that something else ends after AWAY: the machine's
+// clock must have moved by far less than the host's.
+void expectHeldThroughout(void (*wait)()) {
+    auto start = std::chrono::steady_clock::now();
+    int64_t machineStart = machineNanoseconds();
+    uint32_t ticksStart = ticksSinceStart();
+    wait();
+    double machineSeconds = (machineNanoseconds() - machineStart) / 1e9;
+    EXPECT_GE(secondsSince(start), 0.25);
+    EXPECT_LT(machineSeconds, 0.1);
+    EXPECT_LE(ticksSinceStart() - ticksStart, 2u);
+}
+
+int countPixels(const Shown& shown, uint32_t colour) {
+    int count = 0;
+    for (uint32_t pixel : shown.pixels)
+        count += (pixel & 0xFFFFFF) == colour;
+    return count;
+}
+
+TEST_F(WindowMannersTest, FocusLossHoldsTheClockTheFramesAndTheKeys) {
+    showQuadrants();
+    // Drawn, but not yet shown when the focus goes.
+    std::memset(FrameBuffer, 2, sizeof FrameBuffer);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(keyPending());
+
+    // The last frame, dimmed, with the word in white over it.
+    Shown held = readShown();
+    EXPECT_EQ(held.at(240, 180), DIMMED_RED);
+    EXPECT_EQ(held.at(720, 180), DIMMED_BLUE);
+    EXPECT_GT(countPixels(held, WHITE), 50);
+    EXPECT_EQ(countPixels(held, RED), 0);
+
+    std::thread away([] {
+        std::this_thread::sleep_for(AWAY);
+        pushKey(SDL_SCANCODE_A, SDLK_a);
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+    expectHeldThroughout(waitNextRetrace);
+    away.join();
+    EXPECT_FALSE(keyPending()) << "a key pressed while away reached the game";
+    waitNextRetrace();
+    Shown back = readShown();
+    EXPECT_EQ(back.at(240, 180), BLUE);
+    EXPECT_EQ(countPixels(back, WHITE), 0);
+}
+
+TEST_F(WindowMannersTest, MinimisingHoldsTheMachineUntilTheFocusReturns) {
+    showQuadrants();
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    std::thread away([] {
+        std::this_thread::sleep_for(AWAY);
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+    expectHeldThroughout([] { waitNextRetrace(); });
+    away.join();
+}
+
+TEST_F(WindowMannersTest, PauseHoldsTheMachineUntilTheNextKeyWhichIsSwallowed) {
+    showQuadrants();
+    pushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+    std::thread player([] {
+        std::this_thread::sleep_for(AWAY);
+        pushKey(SDL_SCANCODE_X, SDLK_x);
+        pushKey(SDL_SCANCODE_Y, SDLK_y);
+    });
+    static KeyPress read;
+    expectHeldThroughout([] { read = readKey(); });
+    player.join();
+    EXPECT_EQ(read.character, 'y');
+    EXPECT_FALSE(keyPending());
+}
+
+TEST(WindowFocusTest, WithoutPauseOnFocusLossTheGameGoesOn) {
+    WindowSetup setup;
+    setup.pauseOnFocusLoss = false;
+    Backend* backend = startWindow(setup);
+    ASSERT_NE(backend, nullptr);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushKey(SDL_SCANCODE_A, SDLK_a);
+    int64_t start = machineNanoseconds();
+    waitNextRetrace();
+    waitNextRetrace();
+    EXPECT_GT(machineNanoseconds(), start);
+    ASSERT_TRUE(keyPending());
+    EXPECT_EQ(readKey().character, 'a');
+    delete backend;
+}
+
+struct Png {
+    int width = 0, height = 0;
+    bool paletted = false;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+bool readPng(const std::string& path, Png& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    png.width = image.width;
+    png.height = image.height;
+    png.paletted = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+    image.format = PNG_FORMAT_RGB;
+    png.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr);
+}
+
+TEST_F(WindowMannersTest, F12SavesTheShownPictureUnseenByTheGame) {
+    namespace fs = std::filesystem;
+    fs::path home = fs::temp_directory_path() / ("kaplix-shots-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "config");
+    std::ofstream(home / "config" / "user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+
+    showQuadrants();
+    pushKey(SDL_SCANCODE_F12, SDLK_F12);
+    pushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT);
+    pushKey(SDL_SCANCODE_F12, SDLK_F12);
+    EXPECT_FALSE(keyPending());
+
+    std::vector<Png> shots;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home / "Bilder" / "Kaplix")) {
+        EXPECT_EQ(entry.path().extension(), ".png");
+        Png png;
+        ASSERT_TRUE(readPng(entry.path(), png)) << entry.path();
+        shots.push_back(png);
+    }
+    ASSERT_EQ(shots.size(), 3u) << "two presses within a second must not share a file";
+    int enlarged = 0;
+    for (const Png& png : shots) {
+        SCOPED_TRACE(std::to_string(png.width) + "x" + std::to_string(png.height));
+        int across = png.width / SCREEN_WIDTH, down = png.height / SCREEN_HEIGHT;
+        if (png.width == SCREEN_WIDTH) {
+            EXPECT_EQ(png.height, SCREEN_HEIGHT);
+            EXPECT_TRUE(png.paletted) << "the bare picture keeps its palette";
+        } else {
+            enlarged++;
+            ASSERT_EQ(png.width, 1600);
+            ASSERT_EQ(png.height, 1200);
+            EXPECT_EQ(across, 5);
+            EXPECT_EQ(down, 6);
+        }
+        int wrong = 0;
+        for (int y = 0; y < png.height; y++)
+            for (int x = 0; x < png.width; x++)
+                wrong += png.at(x, y) != quadrantColour(x / across, y / down);
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(enlarged, 2);
+    fs::remove_all(home);
+}
+
+TEST(WindowIconTest, IsAPieceOnAClearGround) {
+    auto alpha = [](int x, int y) { return WindowIconPixels[4 * (y * WINDOW_ICON_SIZE + x) + 3]; };
+    int opaque = 0;
+    for (int i = 0; i < WINDOW_ICON_SIZE * WINDOW_ICON_SIZE; i++)
+        opaque += WindowIconPixels[4 * i + 3] == 255;
+    // A T of four cells: the bar across, the stem below its middle.
+    int middle = WINDOW_ICON_SIZE / 2;
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(alpha(WINDOW_ICON_SIZE - 1, WINDOW_ICON_SIZE - 1), 0);
+    EXPECT_EQ(alpha(middle, middle - 10), 255);
+    EXPECT_EQ(alpha(middle, middle + 10), 255);
+    EXPECT_EQ(alpha(middle - 25, middle - 10), 255);
+    EXPECT_EQ(alpha(middle - 25, middle + 10), 0);
+    EXPECT_GT(opaque, WINDOW_ICON_SIZE * WINDOW_ICON_SIZE / 4);
+}
+
+TEST_F(WindowMannersTest, KeepsItsMinimumSize) {
+    SDL_Window* window = gameWindow();
+    SDL_SetWindowSize(window, 120, 90);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_GE(width, 320);
+    EXPECT_GE(height, 240);
+}
+
+TEST(WindowRefusalTest, WithoutADisplayItSaysWhyAndPointsToHeadless) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            std::string error;
+            if (createWindowBackend({}, error))
+                std::exit(3);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(1), "no display.*DISPLAY.*--headless");
+}
+
+} // namespace
