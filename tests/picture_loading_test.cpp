@@ -79,6 +79,6 @@ TEST(PictureLoading, AMissingPictureEndsTheProgramThroughTheFatalFlash) {
             });
             loadBackgroundPicture(7);
         },
-        ::testing::ExitedWithCode(0),
+        ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
         "cannot open the background picture KBACK7.KPX(.|\n)*ended by fatal");
 }
