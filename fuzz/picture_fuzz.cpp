@@ -7,6 +7,7 @@
 #include "fuzz/scratch_files.h"
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,18 @@
 namespace {
 
 constexpr uint8_t KEPT = 0xC3;
+constexpr size_t PIXELS_AT = BACKGROUND_HEADER_SIZE;
 
-// The byte the file holds at offset, or KEPT where it ends first.
-uint8_t expected(const uint8_t* data, size_t size, size_t offset) {
-    return offset < size ? data[offset] : KEPT;
+// The screen and the palette as the load must leave them: the file's bytes
+// where it has them, KEPT after its end. Compared whole, since a compare per
+// byte would be traced by the fuzzer and slow it down a hundredfold.
+uint8_t expectedScreen[FRAME_BUFFER_SIZE];
+uint8_t expectedPalette[PALETTE_SIZE];
+
+void expect(uint8_t* expected, size_t length, const uint8_t* data, size_t size, size_t at) {
+    std::memset(expected, KEPT, length);
+    if (size > at)
+        std::memcpy(expected, data + at, std::min(length, size - at));
 }
 
 } // namespace
@@ -27,11 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(FrameBuffer, KEPT, FRAME_BUFFER_SIZE);
     std::memset(Palette, KEPT, PALETTE_SIZE);
     loadBackgroundPicture(4);
-    for (size_t i = 0; i < FRAME_BUFFER_SIZE; i++)
-        if (FrameBuffer[i] != expected(data, size, BACKGROUND_HEADER_SIZE + i))
-            std::abort();
-    for (size_t i = 0; i < PALETTE_SIZE; i++)
-        if (Palette[i] != expected(data, size, PICTURE_PALETTE_AT + i))
-            std::abort();
+    expect(expectedScreen, FRAME_BUFFER_SIZE, data, size, PIXELS_AT);
+    expect(expectedPalette, PALETTE_SIZE, data, size, PICTURE_PALETTE_AT);
+    if (std::memcmp(FrameBuffer, expectedScreen, FRAME_BUFFER_SIZE) != 0 ||
+        std::memcmp(Palette, expectedPalette, PALETTE_SIZE) != 0)
+        std::abort();
     return 0;
 }
