@@ -82,7 +82,7 @@ void setEndHandler(EndHandler handler); // runs once just before the process end
 // For dumps and tests.
 int64_t machineNanoseconds();
 // For the tests of the file services: called at each step of a read or a
-// save. Returning an errno makes a step that can fail (all but the two that
+// save with the path of the file (the old file's, for a save). Returning an errno makes a step that can fail (all but the two that
 // say "done") fail as if the system had refused it; the hook may also end the
 // process there, as a kill would.
 enum class FileStep {
@@ -95,7 +95,7 @@ enum class FileStep {
     Renaming, // flushed, about to replace the old file
     Renamed,  // done: the new file is in place
 };
-using FileStepHook = int (*)(FileStep step);
+using FileStepHook = int (*)(FileStep step, const std::string& path);
 void setFileStepHook(FileStepHook hook); // nullptr: no faults
 // Sees every palette upload as it happens, for the tests of the fades.
 using UploadObserver = void (*)(const uint8_t* palette);

@@ -56,8 +56,8 @@ std::vector<std::string> keptAsTheyWere;
 FileStepHook stepHook = nullptr;
 
 // True, with errno set, when a test makes this step fail.
-bool injected(FileStep step) {
-    int error = stepHook ? stepHook(step) : 0;
+bool injected(FileStep step, const std::string& path) {
+    int error = stepHook ? stepHook(step, path) : 0;
     if (error != 0)
         errno = error;
     return error != 0;
@@ -131,7 +131,7 @@ const char* kindOf(mode_t mode) {
 // read; error says why in either case.
 int openRegularFile(const std::string& path, bool& found, std::string& error) {
     found = false;
-    int fd = injected(FileStep::Opening)
+    int fd = injected(FileStep::Opening, path)
                  ? -1
                  : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
@@ -162,7 +162,7 @@ bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
     char buffer[65536];
     while (bytes.size() <= limit) {
         size_t wanted = std::min(sizeof buffer, limit + 1 - bytes.size());
-        ssize_t n = injected(FileStep::Reading) ? -1 : ::read(fd, buffer, wanted);
+        ssize_t n = injected(FileStep::Reading, path) ? -1 : ::read(fd, buffer, wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -336,7 +336,7 @@ FileHandle createForWriting(const char* name) {
         return -1;
     }
     file.temporary = joined(playerDirectory, (std::string(".") + name + TEMPORARY_SUFFIX).c_str());
-    file.fd = injected(FileStep::Creating) ? -1 : ::mkostemp(file.temporary.data(), O_CLOEXEC);
+    file.fd = injected(FileStep::Creating, file.path) ? -1 : ::mkostemp(file.temporary.data(), O_CLOEXEC);
     if (file.fd < 0) {
         reportWriteFailure(file, "cannot create a file in its directory");
         return -1;
@@ -346,7 +346,7 @@ FileHandle createForWriting(const char* name) {
     file.open = true;
     file.writing = true;
     files[handle] = file;
-    injected(FileStep::Created);
+    injected(FileStep::Created, file.path);
     return handle;
 }
 
@@ -366,7 +366,7 @@ int writeBytes(FileHandle handle, int count, const void* source) {
         return 0;
     int done = 0;
     while (done < count) {
-        ssize_t n = injected(FileStep::Writing)
+        ssize_t n = injected(FileStep::Writing, file->path)
                         ? -1
                         : ::write(file->fd, static_cast<const char*>(source) + done, count - done);
         if (n < 0 && errno == EINTR)
@@ -401,11 +401,11 @@ bool closeFile(FileHandle handle) {
         return false;
     bool stored = true;
     if (file->writing) {
-        if (!file->failed && (injected(FileStep::Flushing) || ::fsync(file->fd) != 0)) {
+        if (!file->failed && (injected(FileStep::Flushing, file->path) || ::fsync(file->fd) != 0)) {
             reportWriteFailure(*file, "cannot flush it to disk");
             file->failed = true;
         }
-        if (!file->failed && (injected(FileStep::Renaming) ||
+        if (!file->failed && (injected(FileStep::Renaming, file->path) ||
                               ::rename(file->temporary.c_str(), file->path.c_str()) != 0)) {
             reportWriteFailure(*file, "cannot put the new file in place");
             file->failed = true;
@@ -413,7 +413,7 @@ bool closeFile(FileHandle handle) {
         if (file->failed)
             ::unlink(file->temporary.c_str());
         else
-            injected(FileStep::Renamed);
+            injected(FileStep::Renamed, file->path);
         ::close(file->fd);
         stored = !file->failed;
     }
