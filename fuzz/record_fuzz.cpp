@@ -3,7 +3,7 @@
 
 #include "files/settings.h"
 #include "fuzz/scratch_files.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,28 +1,32 @@
-// The settings file: any bytes load without harm, and each byte the file
-// holds lands in its field while the fields it lacks keep their values.
+// The settings file: any bytes load without harm; each option the file holds
+// is off for any byte but 0, the level takes the low byte, and the fields it
+// lacks keep their values.
 
 #include "files/settings.h"
 #include "fuzz/scratch_files.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeScratchFile("KAPLIX.CFG", data, size);
-    constexpr uint8_t KEPT = 0xA5;
-    gameState = GameState();
-    gameState.level = 0x1200 | KEPT;
-    optionFlags = {KEPT, KEPT, KEPT};
-    loadSettings();
-    const uint8_t fields[4] = {optionFlags.smoothOff, optionFlags.quickFadeOff,
-                               optionFlags.quickEraseOff,
-                               static_cast<uint8_t>(gameState.level & 0xFF)};
-    for (size_t i = 0; i < 4; i++)
-        if (fields[i] != (i < size ? data[i] : KEPT))
+    constexpr int16_t KEPT_LEVEL = 0x12A5;
+    for (bool kept : {false, true}) {
+        gameState = GameState();
+        gameState.level = KEPT_LEVEL;
+        optionFlags = {kept, kept, kept};
+        loadSettings();
+        const bool options[3] = {optionFlags.smoothOff, optionFlags.quickFadeOff,
+                                 optionFlags.quickEraseOff};
+        for (size_t i = 0; i < 3; i++)
+            if (options[i] != (i < size ? data[i] != 0 : kept))
+                std::abort();
+        int16_t level =
+            size > 3 ? static_cast<int16_t>((KEPT_LEVEL & 0xFF00) | data[3]) : KEPT_LEVEL;
+        if (gameState.level != level)
             std::abort();
-    // Only the low byte of the level is the file's.
-    if ((gameState.level & 0xFF00) != 0x1200)
-        std::abort();
+    }
     return 0;
 }

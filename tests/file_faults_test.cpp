@@ -3,7 +3,7 @@
 // killed; and a save stopped at each of its steps.
 
 #include "files/settings.h"
-#include "rules/game_state.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <algorithm>
