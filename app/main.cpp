@@ -4,6 +4,7 @@
 #include "app/dumps.h"
 #include "app/key_script.h"
 #include "app/options.h"
+#include "display/palette.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
 #include "machine/timing.h"
@@ -29,8 +30,11 @@ void writeDumps(EndReason reason) {
         std::fprintf(stderr, "kaplix: cannot write %s\n", options.dumpScreenFile.c_str());
 }
 
-// A closed window or a signal leaves the game the way Q does.
+// A closed window or a signal leaves the game the way Q does; during the
+// fatal flash, whose saves are done, it only cuts the flash short.
 void quitGame() {
+    if (fatalExitTaken)
+        exitProgram(FATAL_EXIT_STATUS);
     shutDown();
     exitProgram(0);
 }
@@ -67,6 +71,10 @@ int main(int argc, char** argv) {
         return badCommandLine("--dir " + options.dir + " is not a directory");
     if (!options.dataDir.empty() && !isDirectory(options.dataDir))
         return badCommandLine("--data-dir " + options.dataDir + " is not a directory");
+    // Refused now rather than found out at the end, when the run is over.
+    for (const std::string* dump : {&options.dumpStateFile, &options.dumpScreenFile})
+        if (!dump->empty() && !canBeWrittenAsFile(*dump, error))
+            return badCommandLine("cannot write a dump there: " + error);
 
     Backend* backend = nullptr;
     if (options.headless) {

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/key_script.h"
+#include "app/quoted.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -23,7 +24,12 @@ const char* const USAGE =
     "  --time-of-day S    the clock's time of day at the start, in seconds\n"
     "  --dump-state FILE  at the end, write the game state as JSON\n"
     "  --dump-screen FILE at the end, write the screen and palette as a picture file\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 after an ordinary end, 1 after a failure that ends the game\n"
+    "with the red flash (a file that could not be saved, a missing picture) or\n"
+    "when no window can be opened, 2 for a command line that cannot be used.\n"
+    "Files named here must be regular files; a key script is at most 64 MiB.\n";
 
 namespace {
 
@@ -73,6 +79,12 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                    option == "--dump-state" || option == "--dump-screen") {
             if (!(text = value()))
                 return false;
+            // An empty value is a slip (an unset variable, say), never a
+            // request for the default.
+            if (!text[0]) {
+                error = option + " needs a value, not an empty one";
+                return false;
+            }
             std::string& target = option == "--keys"         ? options.keysFile
                                   : option == "--dir"        ? options.dir
                                   : option == "--data-dir"   ? options.dataDir
@@ -83,8 +95,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!(text = value()))
                 return false;
             if (!parseNumber(text, options.endMs) || options.endMs > MAX_SCRIPT_MS) {
-                error = "--end-ms needs a whole number of milliseconds, not '" + std::string(text) +
-                        "'";
+                error = "--end-ms needs a whole number of milliseconds, not " + quoted(text);
                 return false;
             }
             endGiven = true;
@@ -92,12 +103,11 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!(text = value()))
                 return false;
             if (!parseNumber(text, options.timeOfDay)) {
-                error = "--time-of-day needs a whole number of seconds, not '" + std::string(text) +
-                        "'";
+                error = "--time-of-day needs a whole number of seconds, not " + quoted(text);
                 return false;
             }
         } else {
-            error = "unknown option '" + option + "'";
+            error = "unknown option " + quoted(option);
             return false;
         }
     }

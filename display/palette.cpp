@@ -115,6 +115,7 @@ void rotatePalette(uint16_t first, uint16_t end, uint16_t span) {
 // the text screen, whose colours are read back so that its message stays
 // readable through the flicker.
 void fatalExit() {
+    fatalExitTaken = true;
     readPalette(Palette);
     do {
         setAllRed(COMPONENT_MAX);
@@ -124,6 +125,5 @@ void fatalExit() {
     } while (!keyPending());
     readKey();
     setTextMode();
-    fatalExitTaken = true;
-    exitProgram(0);
+    exitProgram(FATAL_EXIT_STATUS);
 }

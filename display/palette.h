@@ -22,9 +22,12 @@ void fadeFromWhite(const uint8_t* saved);
 // One step of colour cycling over the byte range first to end (span bytes):
 // every entry takes the colour of the one below, the first that of the last.
 void rotatePalette(uint16_t first, uint16_t end, uint16_t span);
-// Ends the program after a file failure, once a key is pressed. The caller
-// has already said on stderr which file failed and why.
+// Ends the program after a file failure, once a key is pressed, with
+// FATAL_EXIT_STATUS so that a launcher can tell. The caller has already said
+// on stderr which file failed and why, and saved what the shutdown saves.
+constexpr int FATAL_EXIT_STATUS = 1;
 [[noreturn]] void fatalExit();
 
-// Set when the program ended through fatalExit, for the headless dump.
+// Set as fatalExit begins: a quit during its flash only ends it, since the
+// saves are done. Also for the headless dump.
 extern bool fatalExitTaken;

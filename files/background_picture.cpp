@@ -1,6 +1,7 @@
 #include "files/background_picture.h"
 
 #include "display/palette.h"
+#include "files/settings.h"
 #include "machine/machine.h"
 
 #include <cstdio>
@@ -24,6 +25,8 @@ void loadBackgroundPicture(int16_t pictureNumber) {
     if (file < 0) {
         std::fprintf(stderr, "kaplix: cannot open the background picture %s: %s\n", name,
                      lastFileError());
+        // The fatal exit skips the shutdown, whose saves must not be lost.
+        saveChangedFiles();
         fatalExit();
     }
     seekFromStart(file, BACKGROUND_HEADER_SIZE);

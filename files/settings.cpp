@@ -4,6 +4,7 @@
 #include "state/game_state.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -50,10 +51,22 @@ int32_t scoreFromBytes(const uint8_t* bytes) {
     return static_cast<int32_t>(value);
 }
 
+// A file that is there but cannot be read is no file to start from: the run
+// keeps the values it has, and the machine keeps the file as it is.
+FileHandle openStoredFile(const char* name) {
+    FileHandle file = openForReading(name);
+    if (file < 0 && lastOpenFoundTheFile())
+        std::fprintf(stderr,
+                     "kaplix: cannot read %s; this run starts from the defaults and will not "
+                     "write %s\n",
+                     lastFileError(), name);
+    return file;
+}
+
 } // namespace
 
 void loadSettings() {
-    FileHandle file = openForReading(SETTINGS_FILE);
+    FileHandle file = openStoredFile(SETTINGS_FILE);
     if (file < 0)
         return;
     uint16_t level = static_cast<uint16_t>(gameState.level);
@@ -67,7 +80,7 @@ void loadSettings() {
 }
 
 void loadRecord() {
-    FileHandle file = openForReading(RECORD_FILE);
+    FileHandle file = openStoredFile(RECORD_FILE);
     if (file < 0)
         return;
     // Bytes missing at the end of a short file leave those of the old score.
@@ -100,4 +113,17 @@ bool saveRecord() {
     writeBytes(file, INITIALS, gameState.recordInitials);
     writeBytes(file, SCORE_BYTES, score);
     return closeFile(file);
+}
+
+// The record goes first, and a file that cannot be written does not stop the
+// other from being tried.
+bool saveChangedFiles() {
+    gameState.level = gameState.startLevel;
+    bool optionsChanged = !(optionFlags == gameState.optionsAtLoad);
+    bool stored = true;
+    if (gameState.recordChanged)
+        stored = saveRecord();
+    if (optionsChanged || gameState.startLevel != gameState.levelAtLoad)
+        stored = saveSettings() && stored;
+    return stored;
 }

@@ -4,7 +4,8 @@
 #pragma once
 
 // A file that cannot be opened leaves the values as they are; a short file
-// fills only the fields, or the leading bytes of a field, that it holds.
+// fills only the fields, or the leading bytes of a field, that it holds. A
+// file that is there but cannot be read is reported on stderr.
 void loadSettings();
 void loadRecord();
 
@@ -12,3 +13,8 @@ void loadRecord();
 // as it was and the machine layer has already said why on stderr.
 bool saveSettings();
 bool saveRecord();
+
+// What every end of a run saves, the ordinary one and the fatal one alike:
+// each file that changed since the start (the start level for the level).
+// False when one could not be stored.
+bool saveChangedFiles();

@@ -91,18 +91,9 @@ bool handleTurnResult(TurnResult result) {
     return false;
 }
 
-// A settings file that cannot be written must not cost the record as well:
-// both saves are tried before the fatal exit.
 void shutDown() {
     setTextMode();
-    gameState.level = gameState.startLevel;
-    bool optionsChanged = !(optionFlags == gameState.optionsAtLoad);
-    bool stored = true;
-    if (optionsChanged || gameState.startLevel != gameState.levelAtLoad)
-        stored = saveSettings();
-    if (gameState.recordChanged)
-        stored = saveRecord() && stored;
-    if (!stored)
+    if (!saveChangedFiles())
         fatalExit();
 }
 

@@ -9,6 +9,7 @@
 
 #include "machine/machine.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,9 +58,18 @@ void quitNow();
 void useBackend(Backend* backend);
 // Files are created in the player's directory and looked up there first, then
 // in the data directories in order (the pictures that come with the game).
+// Setting the player's directory removes the temporary files that saves
+// killed midway left in it.
 void setFileDirectory(const std::string& directory);
 void setDataDirectories(const std::vector<std::string>& directories);
 bool isDirectory(const std::string& path);
+// The files named on the command line. readRegularFile reads a regular file
+// (or a link to one) of at most limit bytes whole; canBeWrittenAsFile accepts
+// a path with nothing there yet or a regular file. Either is false with the
+// reason, naming the path, in error. Nothing here ever waits on a FIFO or a
+// device.
+bool readRegularFile(const std::string& path, size_t limit, std::string& bytes, std::string& error);
+bool canBeWrittenAsFile(const std::string& path, std::string& error);
 // Makes the directory and any missing parents; false, with errno set, when
 // the path cannot be a directory.
 bool ensureDirectory(const std::string& path);
@@ -75,6 +85,22 @@ void setEndHandler(EndHandler handler); // runs once just before the process end
 
 // For dumps and tests.
 int64_t machineNanoseconds();
+// For the tests of the file services: called at each step of a read or a
+// save with the path of the file (the old file's, for a save). Returning an errno makes a step that can fail (all but the two that
+// say "done") fail as if the system had refused it; the hook may also end the
+// process there, as a kill would.
+enum class FileStep {
+    Opening,  // a file about to be opened for reading
+    Reading,  // before each read of it
+    Creating, // a save about to create its temporary file
+    Created,  // done: the temporary file is there, empty
+    Writing,  // before each write into it
+    Flushing, // everything written, about to be flushed to disk
+    Renaming, // flushed, about to replace the old file
+    Renamed,  // done: the new file is in place
+};
+using FileStepHook = int (*)(FileStep step, const std::string& path);
+void setFileStepHook(FileStepHook hook); // nullptr: no faults
 // Sees every palette upload as it happens, for the tests of the fades.
 using UploadObserver = void (*)(const uint8_t* palette);
 void setUploadObserver(UploadObserver observer);
@@ -97,6 +123,7 @@ int64_t windowLastPresentNs();
 struct ScriptedKey {
     int64_t ns; // when the press reaches the keyboard buffer
     KeyPress press;
+    bool quit = false; // not a press: the window closed, as a signal would too
 };
 struct HeadlessSetup {
     std::vector<ScriptedKey> keys; // in time order

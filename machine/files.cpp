@@ -2,34 +2,66 @@
 // directory, then in the data directories; writes go to the player's
 // directory through a temporary file that replaces the old one only once it
 // is safely on disk, so a full disk or a crash never costs the old file.
+//
+// Only regular files are read, and they are opened without blocking, so a
+// FIFO or a device in the place of a game file can never stall the game. A
+// file that is there but cannot be read is never replaced by the same run:
+// what could not be read might be a record worth more than this run's.
 
 #include "machine/backend.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int MAX_OPEN_FILES = 4;
+// Far more than the game ever reads of a file (a picture is 64772 bytes):
+// the rest of a larger file is never looked at.
+constexpr size_t READ_LIMIT = 1 << 20;
+// What mkstemp replaces with six letters or digits.
+constexpr char TEMPORARY_SUFFIX[] = ".XXXXXX";
+constexpr size_t TEMPORARY_RANDOM = 6;
 
 struct OpenFile {
-    int fd = -1;
+    bool open = false;
     bool writing = false;
     bool failed = false;
-    std::string path;      // where the file lives
-    std::string temporary; // while writing: the new content, not yet in place
+    std::string path; // where the file lives
+    // Reading: the file's bytes, all read at the open, so that a read error
+    // shows there and not as a short file.
+    std::string bytes;
+    size_t position = 0;
+    // Writing: the new content, not yet in place.
+    int fd = -1;
+    std::string temporary;
 };
 
 std::string playerDirectory = ".";
 std::vector<std::string> dataDirectories;
 OpenFile files[MAX_OPEN_FILES];
 std::string lastError;
+bool lastFound = false;
+// The names found in the player's directory that could not be read.
+std::vector<std::string> keptAsTheyWere;
+FileStepHook stepHook = nullptr;
+
+// True, with errno set, when a test makes this step fail.
+bool injected(FileStep step, const std::string& path) {
+    int error = stepHook ? stepHook(step, path) : 0;
+    if (error != 0)
+        errno = error;
+    return error != 0;
+}
 
 // Up to eight letters, digits, '_' or '-', an optional dot and up to three
 // more: nothing that could name another directory.
@@ -50,21 +82,98 @@ bool isBareName(const char* name) {
     return base > 0 && extension != 0;
 }
 
+// ".KAPLIX.HIS.a1B2c3": what createForWriting makes of a game file's name,
+// which is in capitals, so that a player's own ".notes.abc123" is not taken
+// for one.
+bool isTemporaryName(const std::string& name) {
+    size_t length = name.size();
+    if (length < 2 + TEMPORARY_RANDOM + 1 || name[0] != '.' ||
+        name[length - TEMPORARY_RANDOM - 1] != '.')
+        return false;
+    for (size_t i = length - TEMPORARY_RANDOM; i < length; i++)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    std::string original = name.substr(1, length - TEMPORARY_RANDOM - 2);
+    for (char c : original)
+        if (std::islower(static_cast<unsigned char>(c)))
+            return false;
+    return isBareName(original.c_str());
+}
+
 FileHandle freeSlot() {
     for (int h = 0; h < MAX_OPEN_FILES; h++)
-        if (files[h].fd < 0)
+        if (!files[h].open)
             return h;
     return -1;
 }
 
 OpenFile* fileOf(FileHandle handle) {
-    if (handle < 0 || handle >= MAX_OPEN_FILES || files[handle].fd < 0)
+    if (handle < 0 || handle >= MAX_OPEN_FILES || !files[handle].open)
         return nullptr;
     return &files[handle];
 }
 
 std::string joined(const std::string& directory, const char* name) {
     return directory + "/" + name;
+}
+
+const char* kindOf(mode_t mode) {
+    return S_ISDIR(mode)    ? "a directory"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "not a regular file";
+}
+
+// Opens a regular file (or a link to one) for reading without ever waiting.
+// found tells a file that is not there from one that is there but cannot be
+// read; error says why in either case.
+int openRegularFile(const std::string& path, bool& found, std::string& error) {
+    found = false;
+    int fd = injected(FileStep::Opening, path)
+                 ? -1
+                 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        error = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    found = true;
+    int openError = errno;
+    struct stat info;
+    bool known = fd >= 0 ? ::fstat(fd, &info) == 0 : ::stat(path.c_str(), &info) == 0;
+    if (known && !S_ISREG(info.st_mode)) {
+        error = path + ": it is " + kindOf(info.st_mode) + ", not a regular file";
+    } else if (fd < 0 || !known) {
+        error = path + ": " + std::strerror(fd < 0 ? openError : errno);
+    } else {
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Reads to the end, or to limit bytes and one more so that a caller can tell
+// a file too large.
+bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
+             std::string& error) {
+    bytes.clear();
+    char buffer[65536];
+    while (bytes.size() <= limit) {
+        size_t wanted = std::min(sizeof buffer, limit + 1 - bytes.size());
+        ssize_t n = injected(FileStep::Reading, path) ? -1 : ::read(fd, buffer, wanted);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
 }
 
 // The shutdown saves in text mode, so the text screen shows why a save failed
@@ -79,13 +188,40 @@ void reportWriteFailure(const OpenFile& file, const char* what) {
     reportSaveFailure(file.path, std::string(what) + ": " + std::strerror(errno));
 }
 
+// A save killed between its create and its rename leaves its temporary file.
+// A save still running holds a lock on its own, so a second game started
+// meanwhile leaves that one alone.
+void removeLeftTemporaries() {
+    DIR* directory = ::opendir(playerDirectory.c_str());
+    if (!directory)
+        return;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        std::string path = joined(playerDirectory, entry->d_name);
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(directory);
+}
+
 } // namespace
 
 void setFileDirectory(const std::string& directory) {
     playerDirectory = directory;
+    keptAsTheyWere.clear();
+    removeLeftTemporaries();
 }
 void setDataDirectories(const std::vector<std::string>& directories) {
     dataDirectories = directories;
+}
+void setFileStepHook(FileStepHook hook) {
+    stepHook = hook;
 }
 
 bool isDirectory(const std::string& path) {
@@ -111,11 +247,39 @@ std::string executableDirectory() {
     return executable.substr(0, executable.find_last_of('/'));
 }
 
+bool readRegularFile(const std::string& path, size_t limit, std::string& bytes,
+                     std::string& error) {
+    bool found = false;
+    int fd = openRegularFile(path, found, error);
+    if (fd < 0)
+        return false;
+    bool read = readAll(fd, limit, path, bytes, error);
+    ::close(fd);
+    if (read && bytes.size() > limit) {
+        error = path + ": it is larger than " + std::to_string(limit) + " bytes";
+        return false;
+    }
+    return read;
+}
+
+bool canBeWrittenAsFile(const std::string& path, std::string& error) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return true;
+    error = path + ": it is " + kindOf(info.st_mode) + ", not a regular file";
+    return false;
+}
+
 const char* lastFileError() {
     return lastError.c_str();
 }
 
+bool lastOpenFoundTheFile() {
+    return lastFound;
+}
+
 FileHandle openForReading(const char* name) {
+    lastFound = false;
     FileHandle handle = freeSlot();
     if (handle < 0 || !isBareName(name)) {
         lastError = handle < 0 ? "too many open files" : "not a plain file name";
@@ -123,25 +287,33 @@ FileHandle openForReading(const char* name) {
     }
     std::vector<std::string> places = {playerDirectory};
     places.insert(places.end(), dataDirectories.begin(), dataDirectories.end());
+    // The first place that has the name decides: a file there that cannot
+    // be read is not made up for by another of the same name further on.
+    for (size_t i = 0; i < places.size(); i++) {
+        std::string path = joined(places[i], name);
+        OpenFile file;
+        bool found = false;
+        int fd = openRegularFile(path, found, lastError);
+        if (!found)
+            continue;
+        if (fd >= 0) {
+            bool read = readAll(fd, READ_LIMIT, path, file.bytes, lastError);
+            ::close(fd);
+            if (read) {
+                file.open = true;
+                file.path = path;
+                files[handle] = std::move(file);
+                return handle;
+            }
+        }
+        lastFound = true;
+        if (i == 0)
+            keptAsTheyWere.push_back(name);
+        return -1;
+    }
     lastError = "not found in";
     for (const std::string& place : places)
         lastError += " " + place;
-    for (const std::string& place : places) {
-        std::string path = joined(place, name);
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno != ENOENT)
-                lastError = path + ": " + std::strerror(errno);
-            continue;
-        }
-        struct stat info;
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            continue;
-        }
-        files[handle] = {fd, false, false, path, ""};
-        return handle;
-    }
     return -1;
 }
 
@@ -153,46 +325,50 @@ FileHandle createForWriting(const char* name) {
         reportSaveFailure(file.path, handle < 0 ? "too many open files" : "not a plain file name");
         return -1;
     }
+    if (std::find(keptAsTheyWere.begin(), keptAsTheyWere.end(), name) != keptAsTheyWere.end()) {
+        reportSaveFailure(file.path, "it could not be read at the start, so this run leaves it as "
+                                     "it was");
+        return -1;
+    }
     // The player's directory is made only when something is first saved in it.
     if (!ensureDirectory(playerDirectory)) {
         reportWriteFailure(file, "cannot create its directory");
         return -1;
     }
-    file.temporary = joined(playerDirectory, (std::string(".") + name + ".XXXXXX").c_str());
-    file.fd = ::mkostemp(file.temporary.data(), O_CLOEXEC);
+    file.temporary = joined(playerDirectory, (std::string(".") + name + TEMPORARY_SUFFIX).c_str());
+    file.fd = injected(FileStep::Creating, file.path) ? -1 : ::mkostemp(file.temporary.data(), O_CLOEXEC);
     if (file.fd < 0) {
         reportWriteFailure(file, "cannot create a file in its directory");
         return -1;
     }
+    ::flock(file.fd, LOCK_EX);
     ::fchmod(file.fd, 0644);
+    file.open = true;
     file.writing = true;
     files[handle] = file;
+    injected(FileStep::Created, file.path);
     return handle;
 }
 
 int readBytes(FileHandle handle, int count, void* destination) {
     OpenFile* file = fileOf(handle);
-    if (!file || count <= 0)
+    if (!file || file->writing || count <= 0 || file->position >= file->bytes.size())
         return 0;
-    int done = 0;
-    while (done < count) {
-        ssize_t n = ::read(file->fd, static_cast<char*>(destination) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<int>(n);
-    }
-    return done;
+    size_t done = std::min(static_cast<size_t>(count), file->bytes.size() - file->position);
+    std::memcpy(destination, file->bytes.data() + file->position, done);
+    file->position += done;
+    return static_cast<int>(done);
 }
 
 int writeBytes(FileHandle handle, int count, const void* source) {
     OpenFile* file = fileOf(handle);
-    if (!file || count <= 0)
+    if (!file || !file->writing || count <= 0)
         return 0;
     int done = 0;
     while (done < count) {
-        ssize_t n = ::write(file->fd, static_cast<const char*>(source) + done, count - done);
+        ssize_t n = injected(FileStep::Writing, file->path)
+                        ? -1
+                        : ::write(file->fd, static_cast<const char*>(source) + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -207,33 +383,39 @@ int writeBytes(FileHandle handle, int count, const void* source) {
 }
 
 void seekFromStart(FileHandle handle, int32_t offset) {
-    if (OpenFile* file = fileOf(handle))
+    OpenFile* file = fileOf(handle);
+    if (!file || offset < 0)
+        return;
+    if (file->writing)
         ::lseek(file->fd, offset, SEEK_SET);
+    else
+        file->position = static_cast<size_t>(offset);
 }
 
+// The temporary file is closed only once it is in place, so that it stays
+// locked against the clean-up of a game started meanwhile; the flush has
+// already reported any error that the close could.
 bool closeFile(FileHandle handle) {
     OpenFile* file = fileOf(handle);
     if (!file)
         return false;
     bool stored = true;
     if (file->writing) {
-        if (!file->failed && ::fsync(file->fd) != 0) {
+        if (!file->failed && (injected(FileStep::Flushing, file->path) || ::fsync(file->fd) != 0)) {
             reportWriteFailure(*file, "cannot flush it to disk");
             file->failed = true;
         }
-        if (::close(file->fd) != 0 && !file->failed) {
-            reportWriteFailure(*file, "cannot close it");
-            file->failed = true;
-        }
-        if (!file->failed && ::rename(file->temporary.c_str(), file->path.c_str()) != 0) {
+        if (!file->failed && (injected(FileStep::Renaming, file->path) ||
+                              ::rename(file->temporary.c_str(), file->path.c_str()) != 0)) {
             reportWriteFailure(*file, "cannot put the new file in place");
             file->failed = true;
         }
         if (file->failed)
             ::unlink(file->temporary.c_str());
-        stored = !file->failed;
-    } else {
+        else
+            injected(FileStep::Renamed, file->path);
         ::close(file->fd);
+        stored = !file->failed;
     }
     *file = OpenFile();
     return stored;

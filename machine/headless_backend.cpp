@@ -36,8 +36,13 @@ class HeadlessBackend : public Backend {
 
   private:
     void deliverDueKeys() {
-        while (nextKey_ < setup_.keys.size() && setup_.keys[nextKey_].ns <= clock_)
-            pushKeyPress(setup_.keys[nextKey_++].press);
+        while (nextKey_ < setup_.keys.size() && setup_.keys[nextKey_].ns <= clock_) {
+            const ScriptedKey& key = setup_.keys[nextKey_++];
+            if (key.quit)
+                requestQuit();
+            else
+                pushKeyPress(key.press);
+        }
     }
 
     HeadlessSetup setup_;

@@ -85,6 +85,9 @@ void useBackend(Backend* chosen) {
     resetTextScreen();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // Beyond a file-size limit a write must fail as a full disk does, with
+    // the old file kept and a message, not kill the game in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void setQuitHandler(QuitHandler handler) {

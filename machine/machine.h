@@ -65,6 +65,11 @@ uint32_t timeOfDay();       // whole seconds
 // file created for writing replaces the old one only when it is closed, and
 // closeFile says whether it was stored whole: a failed save never destroys the
 // previous file.
+//
+// Only regular files (or links to them) are read; anything else, a file
+// without read permission or one whose read fails is "found but unreadable".
+// Such a file in the player's directory is never replaced by this run: its
+// createForWriting fails with a message saying so.
 using FileHandle = int;
 FileHandle openForReading(const char* name);
 FileHandle createForWriting(const char* name);
@@ -74,5 +79,8 @@ void seekFromStart(FileHandle handle, int32_t offset);
 bool closeFile(FileHandle handle);
 // Why the last open failed, for the message that names the file.
 const char* lastFileError();
+// Called by the loaders after a failed openForReading: true when the file is
+// there but unreadable, false when there is no such file at all.
+bool lastOpenFoundTheFile();
 
 [[noreturn]] void exitProgram(int code);

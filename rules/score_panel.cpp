@@ -7,6 +7,8 @@
 #include "state/game_state.h"
 #include "state/screen_layout.h"
 
+#include <cstring>
+
 char readInitial() {
     for (;;) {
         int8_t ch = static_cast<int8_t>(readKey().character);
@@ -20,6 +22,7 @@ char readInitial() {
 namespace {
 
 constexpr int INITIALS = 3;
+constexpr uint8_t INITIAL_NOT_TYPED = '?';
 
 int fieldAt(const PanelField& field, int position) {
     return field.offset() + GLYPH_WIDTH * position;
@@ -31,6 +34,10 @@ void enterInitials() {
     gameState.recordState = RecordState::RECORD_INITIALS_TAKEN;
     showRecordPanels();
     drawGlyph(GLYPH_QUESTION, fieldAt(INITIALS_ENTRY_FIELD, 0));
+    // The record line shows question marks for the initials not typed yet,
+    // and so does a record saved by a quit in the middle of the entry: the
+    // old holder's initials never stay beside the new holder's.
+    std::memset(gameState.recordInitials, INITIAL_NOT_TYPED, INITIALS);
     for (int i = 0; i < INITIALS; i++)
         drawGlyph(GLYPH_QUESTION, fieldAt(RECORD_INITIALS_FIELD, i));
     for (int i = 0; i < INITIALS; i++) {

@@ -4,6 +4,7 @@
 
 KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev"
 KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev"
+KAPLIX_FUZZ_PACKAGES="clang libclang-rt-dev"
 
 kaplix_missing_packages() {
     local missing="" package

@@ -2,8 +2,13 @@
 
 #include "tests/support.h"
 
+#include "app/key_script.h"
+
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,9 +32,24 @@ std::string scriptFile(const std::string& text) {
     return path;
 }
 
+std::string fifo() {
+    std::string path = temporaryDirectory() + "/keys.fifo";
+    ::mkfifo(path.c_str(), 0644);
+    return path;
+}
+
+// One byte more than a script may hold, a sparse file that costs no disk.
+std::string hugeScript() {
+    std::string path = scriptFile("0 esc\n");
+    std::filesystem::resize_file(path, MAX_SCRIPT_BYTES + 1);
+    return path;
+}
+
 } // namespace
 
+// A FIFO must not hang the test: the process has a time limit.
 TEST(CommandLine, BadCommandLinesSayWhyAndExitWithTwo) {
+    ::alarm(60);
     struct Case {
         std::string arguments;
         std::string says;
@@ -53,6 +73,26 @@ TEST(CommandLine, BadCommandLinesSayWhyAndExitWithTwo) {
          "--dir /nonexistent is not a directory"},
         {"--end-ms 100", "need --headless"},
         {"--dir", "--dir needs a value"},
+        // Nothing but a regular file of bounded size is a key script; the
+        // directory ran an empty script, /dev/zero grew without end, a FIFO
+        // waited for a writer.
+        {"--headless --keys " + temporaryDirectory() + " --end-ms 100",
+         "it is a directory, not a regular file"},
+        {"--headless --keys /dev/zero --end-ms 100", "/dev/zero: it is a character device"},
+        {"--headless --keys " + fifo() + " --end-ms 100", "it is a FIFO, not a regular file"},
+        {"--headless --keys " + hugeScript() + " --end-ms 100", "it is larger than 67108864 bytes"},
+        {"--headless --keys " + scriptFile("5 esc\n") + " --end-ms 100 --dump-state " +
+             temporaryDirectory(),
+         "cannot write a dump there: "},
+        // An empty value is no way to ask for the default.
+        {"--dir ''", "--dir needs a value, not an empty one"},
+        {"--data-dir ''", "--data-dir needs a value, not an empty one"},
+        {"--headless --keys '' --end-ms 100", "--keys needs a value, not an empty one"},
+        // Outside text is quoted with its control bytes escaped.
+        {"--headless --keys " + scriptFile(std::string("5 en\0ter\n", 10)) + " --end-ms 100",
+         "keys.txt:1: unknown key 'en\\x00ter'"},
+        {"--headless --keys " + scriptFile("5 \x1b[2J\n") + " --end-ms 100",
+         "unknown key '\\x1B[2J'"},
     };
     for (const Case& c : cases) {
         Outcome outcome = kaplix(c.arguments);
@@ -60,6 +100,7 @@ TEST(CommandLine, BadCommandLinesSayWhyAndExitWithTwo) {
         EXPECT_NE(outcome.errors.find(c.says), std::string::npos)
             << c.arguments << ": " << outcome.errors;
     }
+    ::alarm(0);
 }
 
 // Each answers on standard output alone and starts no game, even beside

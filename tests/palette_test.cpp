@@ -167,5 +167,5 @@ TEST(Palette, TheFatalExitFlickersRedAndBlackUntilAKey) {
             });
             fatalExit();
         },
-        ::testing::ExitedWithCode(0), "alternates, text mode 1, key left 0");
+        ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "alternates, text mode 1, key left 0");
 }

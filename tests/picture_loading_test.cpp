@@ -5,8 +5,11 @@
 #include "tests/support.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -69,16 +72,38 @@ TEST(PictureLoading, AShortFileLeavesWhatItLacksAsItWas) {
     }
 }
 
+// A picture that is not a regular file counts as missing, and the message
+// says what it is. A FIFO must not hang the test: the process has a time limit.
 TEST(PictureLoading, AMissingPictureEndsTheProgramThroughTheFatalFlash) {
-    EXPECT_EXIT(
-        {
-            startHeadless({keyAt(300, "space")});
-            setDataDirectories({temporaryDirectory()});
-            setEndHandler([](EndReason) {
-                std::fprintf(stderr, "ended by %s\n", fatalExitTaken ? "fatal" : "other");
-            });
-            loadBackgroundPicture(7);
-        },
-        ::testing::ExitedWithCode(0),
-        "cannot open the background picture KBACK7.KPX(.|\n)*ended by fatal");
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}, "not found in "},
+        {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+         ".*/KBACK7.KPX: it is a directory, not a regular file"},
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); },
+         ".*/KBACK7.KPX: it is a FIFO, not a regular file"},
+    };
+    ::alarm(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = temporaryDirectory();
+        c.make(dir + "/KBACK7.KPX");
+        EXPECT_EXIT(
+            {
+                startHeadless({keyAt(300, "space")});
+                setDataDirectories({dir});
+                setEndHandler([](EndReason) {
+                    std::fprintf(stderr, "ended by %s\n", fatalExitTaken ? "fatal" : "other");
+                });
+                loadBackgroundPicture(7);
+            },
+            ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
+            std::string("cannot open the background picture KBACK7.KPX: ") + c.says +
+                "(.|\n)*ended by fatal");
+    }
+    ::alarm(0);
 }

@@ -115,7 +115,7 @@ TEST(SettingsRuns, AFailedSaveAtExitStillSavesTheOtherFileThenEndsFatally) {
         std::string dir = temporaryDirectory();
         fs::create_directories(dir + "/" + c.blocked + "/in-the-way");
         HeadlessRun run = runKaplix(setARecord("e ") + "8000 x\n", 60000, {}, dir);
-        ASSERT_EQ(run.status, 0) << run.errors;
+        ASSERT_EQ(run.status, 1) << run.errors;
         EXPECT_EQ(run.state["end"], "fatal");
         EXPECT_GE(run.state["ms"], 8000) << "the flash lasts until a key";
         EXPECT_LT(run.state["ms"], 8100);

@@ -34,34 +34,6 @@ std::string initials() {
     return std::string(gameState.recordInitials, gameState.recordInitials + 3);
 }
 
-// Everything the saves write to stderr, through a pipe: a file could not take
-// it while the test forbids writing files.
-class StderrCapture {
-  public:
-    StderrCapture() {
-        if (::pipe(pipe_) != 0)
-            ADD_FAILURE() << "no pipe";
-        saved_ = ::dup(2);
-        ::dup2(pipe_[1], 2);
-    }
-    std::string finish() {
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        ::close(pipe_[1]);
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<size_t>(n));
-        ::close(pipe_[0]);
-        return text;
-    }
-
-  private:
-    int pipe_[2] = {-1, -1};
-    int saved_ = -1;
-};
-
 // The limit in force before a test lowered one.
 rlimit savedLimit;
 

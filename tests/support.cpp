@@ -137,7 +137,8 @@ std::string temporaryDirectory() {
 }
 
 HeadlessRun runKaplix(const std::string& script, int64_t endMs,
-                      const std::vector<std::string>& args, const std::string& dir) {
+                      const std::vector<std::string>& args, const std::string& dir,
+                      const std::string& prefix) {
     HeadlessRun run;
     run.dir = dir.empty() ? temporaryDirectory() : dir;
     // The run's own files stay apart from the game's.
@@ -145,9 +146,9 @@ HeadlessRun runKaplix(const std::string& script, int64_t endMs,
     std::string keys = own + "/keys.txt", state = own + "/state.json", screen = own + "/screen.kpx",
                 errors = own + "/stderr.txt";
     std::ofstream(keys) << script;
-    std::string command = std::string(KAPLIX_BINARY) + " --headless --keys " + keys + " --end-ms " +
-                          std::to_string(endMs) + " --dir " + run.dir + " --dump-state " + state +
-                          " --dump-screen " + screen;
+    std::string command = prefix + " " + KAPLIX_BINARY + " --headless --keys " + keys +
+                          " --end-ms " + std::to_string(endMs) + " --dir " + run.dir +
+                          " --dump-state " + state + " --dump-screen " + screen;
     for (const std::string& arg : args)
         command += " " + arg;
     command += " 2>" + errors + " </dev/null";
@@ -160,4 +161,24 @@ HeadlessRun runKaplix(const std::string& script, int64_t endMs,
     std::string pixels = readFile(screen);
     run.screen.assign(pixels.begin(), pixels.end());
     return run;
+}
+
+StderrCapture::StderrCapture() {
+    if (::pipe(pipe_) != 0)
+        ADD_FAILURE() << "no pipe";
+    saved_ = ::dup(2);
+    ::dup2(pipe_[1], 2);
+}
+
+std::string StderrCapture::finish() {
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    ::close(pipe_[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(pipe_[0]);
+    return text;
 }

@@ -40,9 +40,11 @@ struct HeadlessRun {
 
 // Runs kaplix --headless with the script text and the extra arguments, in a
 // fresh temporary directory that holds the settings and record files, or in
-// dir when given, so that one run can read what the last one left.
+// dir when given, so that one run can read what the last one left. A prefix
+// goes before the command, such as a time limit on it.
 HeadlessRun runKaplix(const std::string& script, int64_t endMs,
-                      const std::vector<std::string>& args = {}, const std::string& dir = "");
+                      const std::vector<std::string>& args = {}, const std::string& dir = "",
+                      const std::string& prefix = "");
 
 // Whole files as bytes, and the sorted names in a directory.
 std::string readFile(const std::string& path);
@@ -51,3 +53,15 @@ std::vector<std::string> namesIn(const std::string& dir);
 
 // A fresh temporary directory, removed when the test process ends.
 std::string temporaryDirectory();
+
+// Everything written to stderr in this process from construction to finish,
+// through a pipe: a file could not take it while a test forbids writing files.
+class StderrCapture {
+  public:
+    StderrCapture();
+    std::string finish();
+
+  private:
+    int pipe_[2] = {-1, -1};
+    int saved_ = -1;
+};

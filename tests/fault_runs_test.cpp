@@ -1,0 +1,142 @@
+// Whole runs that meet a fault: a record file that cannot be read, a picture
+// missing in the middle of a game, a file-size limit, a quit during the
+// initials entry. No record is lost or garbled, and the exit status tells a
+// failed run from an ordinary one.
+
+#include "tests/support.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::string;
+
+// No run of these takes a second of real time; one that hangs is killed.
+const std::string TIME_LIMIT = "timeout -s KILL 60";
+
+// The first drop of a game at level 0 beats a record of 1 point and asks for
+// the initials.
+const Bytes OLD_RECORD("OLD\1\0\0\0", 7);
+const Bytes OLD_SETTINGS("\0\0\0\0", 4);
+
+Bytes recordFile(const nlohmann::json& state) {
+    Bytes bytes = state["recordInitials"];
+    uint32_t score = static_cast<uint32_t>(state["recordScore"].get<int32_t>());
+    for (int i = 0; i < 4; i++)
+        bytes += static_cast<char>(score >> (8 * i));
+    return bytes;
+}
+
+} // namespace
+
+// Whatever a FIFO in place of the record file holds, the run neither hangs
+// on it nor replaces it; the new record cannot be saved, so the run ends
+// through the fatal flash.
+TEST(FaultRuns, ARecordFileThatCannotBeReadIsLeftAsItWas) {
+    std::string dir = temporaryDirectory();
+    ASSERT_EQ(::mkfifo((dir + "/KAPLIX.HIS").c_str(), 0644), 0);
+    HeadlessRun run = runKaplix("400 e enter\n1000 space\n3000 k p x\n5000 q\n8000 x\n", 60000, {},
+                                dir, TIME_LIMIT);
+    ASSERT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.state["end"], "fatal");
+    EXPECT_GT(run.state["recordScore"], 0);
+    EXPECT_NE(run.errors.find("kaplix: cannot read " + dir +
+                              "/KAPLIX.HIS: it is a FIFO, not a regular file; this run starts "
+                              "from the defaults and will not write KAPLIX.HIS"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("cannot save " + dir + "/KAPLIX.HIS: it could not be read"),
+              std::string::npos)
+        << run.errors;
+    struct stat info;
+    ASSERT_EQ(::stat((dir + "/KAPLIX.HIS").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(readFile(dir + "/KAPLIX.CFG"), Bytes("\0\0\1\0", 4));
+}
+
+// The picture of level 1 is missing: cursor up reaches it in the middle of a
+// game whose record and options are saved before the flash, which a key or a
+// quit ends with status 1.
+TEST(FaultRuns, AMissingPictureMidGameSavesTheRecordAndOptionsFirst) {
+    for (const char* end : {"x", "quit"}) {
+        SCOPED_TRACE(end);
+        std::string pictures = temporaryDirectory();
+        fs::copy_file(std::string(KAPLIX_PICTURE_DIR) + "/KBACK0.KPX", pictures + "/KBACK0.KPX");
+        std::string dir = temporaryDirectory();
+        writeFile(dir + "/KAPLIX.HIS", OLD_RECORD);
+        HeadlessRun run = runKaplix("400 e enter\n1000 space\n3000 k p x\n5000 up\n8000 " +
+                                        std::string(end) + "\n",
+                                    60000, {"--data-dir", pictures}, dir);
+        ASSERT_EQ(run.status, 1) << run.errors;
+        EXPECT_EQ(run.state["end"], "fatal");
+        EXPECT_GE(run.state["ms"], 8000) << "the flash lasts until a key";
+        EXPECT_NE(run.errors.find("cannot open the background picture KBACK1.KPX"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.state["recordInitials"], "KPX");
+        EXPECT_EQ(readFile(dir + "/KAPLIX.HIS"), recordFile(run.state));
+        EXPECT_EQ(readFile(dir + "/KAPLIX.CFG"), Bytes("\0\0\1\0", 4));
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"KAPLIX.CFG", "KAPLIX.HIS"}));
+    }
+}
+
+// Under a file-size limit of 0 every write fails as on a full disk: each save
+// says so, the old files stay, no temporary file is left, and the run ends
+// through the fatal flash. The messages come through a pipe, which the
+// limit does not touch, and the run writes no dump, which it could not.
+TEST(FaultRuns, AFileSizeLimitOfZeroKeepsTheOldFiles) {
+    std::string dir = temporaryDirectory();
+    writeFile(dir + "/KAPLIX.HIS", OLD_RECORD);
+    writeFile(dir + "/KAPLIX.CFG", OLD_SETTINGS);
+    std::string keys = temporaryDirectory() + "/keys.txt";
+    writeFile(keys, "400 e enter\n1000 space\n3000 k p x\n5000 q\n8000 x\n");
+    std::string command = "(ulimit -f 0 && exec " + TIME_LIMIT + " " + KAPLIX_BINARY +
+                          " --headless --keys " + keys + " --end-ms 60000 --dir " + dir +
+                          " </dev/null 2>&1 >/dev/null)";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string errors;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        errors.append(buffer, n);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    for (const char* name : {"KAPLIX.HIS", "KAPLIX.CFG"})
+        EXPECT_NE(errors.find("kaplix: cannot save " + dir + "/" + name +
+                              ": write failed: File too large"),
+                  std::string::npos)
+            << errors;
+    EXPECT_EQ(readFile(dir + "/KAPLIX.HIS"), OLD_RECORD);
+    EXPECT_EQ(readFile(dir + "/KAPLIX.CFG"), OLD_SETTINGS);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"KAPLIX.CFG", "KAPLIX.HIS"}));
+}
+
+// A quit (the window closed, a signal) in the middle of the initials entry
+// saves the new score with a question mark for each initial not typed yet,
+// never one of the old holder's.
+TEST(FaultRuns, AQuitDuringTheInitialsSavesNoneOfTheOldOnes) {
+    struct Case {
+        const char* typed;
+        const char* saved;
+    };
+    for (Case c : {Case{"", "???"}, Case{"a", "A??"}, Case{"a b", "AB?"}, Case{"a b c", "ABC"}}) {
+        SCOPED_TRACE(c.typed);
+        std::string dir = temporaryDirectory();
+        writeFile(dir + "/KAPLIX.HIS", OLD_RECORD);
+        HeadlessRun run =
+            runKaplix("400 enter\n1000 space\n3000 " + std::string(c.typed) + " space\n3500 quit\n",
+                      60000, {}, dir);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.state["end"], "exit");
+        EXPECT_EQ(run.state["recordInitials"], c.saved);
+        EXPECT_GT(run.state["recordScore"], 1);
+        EXPECT_EQ(readFile(dir + "/KAPLIX.HIS"), recordFile(run.state));
+    }
+}
