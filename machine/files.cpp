@@ -229,6 +229,11 @@ bool closeFile(FileHandle handle) {
             reportWriteFailure(*file, "cannot put the new file in place");
             file->failed = true;
         }
+        if (!file->failed && !keepPlayerFiles()) {
+            reportSaveFailure(file->path, "the browser could not keep it; the one saved before "
+                                          "is still there");
+            file->failed = true;
+        }
         if (file->failed)
             ::unlink(file->temporary.c_str());
         stored = !file->failed;

@@ -26,3 +26,5 @@ add_custom_command(
   DEPENDS kaplix-make-artwork
   COMMENT "Painting the built-in artwork"
 )
+# Named, so that the browser build can have its native build paint it alone.
+add_custom_target(kaplix_artwork DEPENDS ${KAPLIX_ARTWORK_SOURCE})
