@@ -43,7 +43,7 @@ find_path(KAPLIX_NODE_MODULES acorn/package.json PATHS /usr/share/nodejs /usr/li
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
   "${CMAKE_COMMAND} -E env NODE_PATH=${KAPLIX_NODE_MODULES}")
 
-# The page: our own HTML beside emscripten's .js, .wasm and the data package
+# The page: our own HTML (page/) beside emscripten's .js, .wasm and the data package
 # of the pictures, all in site/, the directory ./web serves.
 set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(KAPLIX_PAGE_FILES index.html page.css page.js)
@@ -77,8 +77,8 @@ function(kaplix_web_page)
   set(copied "")
   foreach(file ${KAPLIX_PAGE_FILES})
     add_custom_command(OUTPUT ${KAPLIX_SITE_DIR}/${file}
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${KAPLIX_SITE_DIR}/${file}
-      DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/page/${file} ${KAPLIX_SITE_DIR}/${file}
+      DEPENDS ${CMAKE_SOURCE_DIR}/page/${file})
     list(APPEND copied ${KAPLIX_SITE_DIR}/${file})
   endforeach()
   add_custom_target(kaplix_page ALL DEPENDS ${copied})

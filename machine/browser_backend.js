@@ -56,6 +56,14 @@ Module['kaplixSecondsOfDay'] = () => {
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
 };
 
+// The program's end unwinds through the wait it was resumed from; that is
+// how it stops, not an error of the page.
+for (const kind of ['error', 'unhandledrejection'])
+  addEventListener(kind, (event) => {
+    if ((event.reason || event.error) instanceof ExitStatus)
+      event.preventDefault();
+  });
+
 Module['kaplixShow'] = Module['kaplixShow'] || (() => {});
 Module['kaplixPaused'] = Module['kaplixPaused'] || (() => {});
 
