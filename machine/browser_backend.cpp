@@ -35,7 +35,7 @@ constexpr int64_t LONGEST_WAIT_NS = 250 * NS_PER_MS;
 EM_ASYNC_JS(void, pageWait, (double ms), { await Module.kaplixWait(ms); });
 EM_JS(void, pageWake, (), { Module.kaplixWakeUp(); });
 EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
-    Module.kaplixShow(HEAPU8.slice(pixels, pixels + width * height * 4), width, height);
+    Module.kaplixShow(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
 });
 EM_JS(void, pagePaused, (bool paused), { Module.kaplixPaused(paused); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });

@@ -54,7 +54,10 @@ function paint() {
     source.width = frame.width;
     source.height = frame.height;
   }
-  const pixels = new Uint8ClampedArray(frame.bytes.buffer, 0, frame.width * frame.height * 4);
+  // A view of the program's own frame, which it changes only while it runs,
+  // never while the page paints.
+  const pixels = new Uint8ClampedArray(frame.bytes.buffer, frame.bytes.byteOffset,
+                                       frame.width * frame.height * 4);
   sourceContext.putImageData(new ImageData(pixels, frame.width, frame.height), 0, 0);
   layOut();
   framesPainted++;
