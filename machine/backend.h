@@ -2,7 +2,8 @@
 // has (the keyboard buffer, the retrace and tick rhythm, the display state);
 // a backend supplies a clock, a way to wait, and the host's input and screen:
 // window_backend.cpp (SDL2) for players, headless_backend.cpp (a virtual
-// clock and a key script) for tests, replays and benchmarks.
+// clock and a key script) for tests, replays and benchmarks, and
+// browser_backend.cpp (a web page) in the WebAssembly build.
 //
 // The app starts exactly one backend before the game's first machine call.
 #pragma once
@@ -28,6 +29,10 @@ class Backend {
     virtual void poll() = 0;
     // Local time of day in whole seconds.
     virtual uint32_t secondsOfDay() = 0;
+    // After a saved file was put in place: makes the player's files last
+    // where this backend keeps them. False when they could not be kept; the
+    // ones kept before are then still there.
+    virtual bool keepFiles() { return true; }
 };
 
 // Shared display state, read by the backends when they show a frame.
@@ -83,12 +88,15 @@ void setEndHandler(EndHandler handler); // runs once just before the process end
 // Ends the process at once through the end handler.
 [[noreturn]] void endRun(EndReason reason, int status);
 
+// Called by the file services once a saved file is in place.
+bool keepPlayerFiles();
+
 // For dumps and tests.
 int64_t machineNanoseconds();
 // For the tests of the file services: called at each step of a read or a
-// save with the path of the file (the old file's, for a save). Returning an errno makes a step that can fail (all but the two that
-// say "done") fail as if the system had refused it; the hook may also end the
-// process there, as a kill would.
+// save with the path of the file (the old file's, for a save). Returning an errno makes a step that
+// can fail (all but the two that say "done") fail as if the system had refused it; the hook may
+// also end the process there, as a kill would.
 enum class FileStep {
     Opening,  // a file about to be opened for reading
     Reading,  // before each read of it
@@ -131,3 +139,13 @@ struct HeadlessSetup {
     uint32_t timeOfDay;            // seconds at the start of the run
 };
 Backend* createHeadlessBackend(const HeadlessSetup& setup);
+
+// Only in the WebAssembly build.
+struct BrowserSetup {
+    bool fixedTimeOfDay = false; // else the page's local time
+    uint32_t timeOfDay = 0;      // seconds at the start of the run
+};
+Backend* createBrowserBackend(const BrowserSetup& setup);
+// The keys the game has taken in so far, as a headless key script: the run so
+// far is the headless run of this script.
+std::string browserKeyScript();

@@ -336,7 +336,8 @@ FileHandle createForWriting(const char* name) {
         return -1;
     }
     file.temporary = joined(playerDirectory, (std::string(".") + name + TEMPORARY_SUFFIX).c_str());
-    file.fd = injected(FileStep::Creating, file.path) ? -1 : ::mkostemp(file.temporary.data(), O_CLOEXEC);
+    file.fd =
+        injected(FileStep::Creating, file.path) ? -1 : ::mkostemp(file.temporary.data(), O_CLOEXEC);
     if (file.fd < 0) {
         reportWriteFailure(file, "cannot create a file in its directory");
         return -1;
@@ -408,6 +409,11 @@ bool closeFile(FileHandle handle) {
         if (!file->failed && (injected(FileStep::Renaming, file->path) ||
                               ::rename(file->temporary.c_str(), file->path.c_str()) != 0)) {
             reportWriteFailure(*file, "cannot put the new file in place");
+            file->failed = true;
+        }
+        if (!file->failed && !keepPlayerFiles()) {
+            reportSaveFailure(file->path, "the browser could not keep it; the one saved before "
+                                          "is still there");
             file->failed = true;
         }
         if (file->failed)

@@ -122,6 +122,10 @@ void exitProgram(int code) {
     endRun(EndReason::Exit, code);
 }
 
+bool keepPlayerFiles() {
+    return !backend || backend->keepFiles();
+}
+
 int64_t machineNanoseconds() {
     return backend->now();
 }

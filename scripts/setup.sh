@@ -1,10 +1,14 @@
-# Shared by ./play and ./test: installs the Debian packages that are missing,
-# then configures and builds the given build directory.
+# Shared by ./play, ./test and ./web: installs the Debian packages that are
+# missing, then configures and builds the given build directory.
 # Usage: . scripts/setup.sh; kaplix_setup BUILD_DIR CMAKE_ARGS...
 
 KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev"
 KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev"
 KAPLIX_FUZZ_PACKAGES="clang libclang-rt-dev"
+# The browser build and its tests; Debian's emscripten optimises its output
+# with Debian's acorn, and the page is served by Debian's Python.
+KAPLIX_WEB_PACKAGES="emscripten node-acorn python3"
+KAPLIX_BROWSER_TEST_PACKAGES="chromium"
 
 kaplix_missing_packages() {
     local missing="" package
@@ -21,7 +25,8 @@ kaplix_install() {
     missing=$(kaplix_missing_packages "$@")
     [ -z "$missing" ] && return 0
     echo "kaplix: installing the missing packages:$missing"
-    local apt="apt-get install -y --no-install-recommends$missing"
+    # Another installation holding dpkg's lock is waited for, not failed on.
+    local apt="apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends$missing"
     if [ "$(id -u)" -eq 0 ]; then
         (apt-get update -qq && DEBIAN_FRONTEND=noninteractive $apt) || return 1
     elif command -v sudo >/dev/null 2>&1; then
@@ -44,4 +49,9 @@ kaplix_setup() {
         printf '%s' "$flags" >"$build_dir/.kaplix-flags"
     fi
     cmake --build "$build_dir" || return 1
+}
+
+# npm comes with some builds of Node.js and as its own package with Debian's.
+kaplix_install_npm() {
+    command -v npm >/dev/null 2>&1 || kaplix_install npm
 }

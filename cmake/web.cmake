@@ -1,0 +1,85 @@
+# The browser build, included by the top-level CMakeLists.txt when it is
+# configured with emscripten (cmake --preset web). The game's sources are the
+# same; only the machine's backend and the program's entry differ.
+
+include(ExternalProject)
+
+# The artwork and the pictures are painted by our generators on the build
+# machine itself: the native build of this same tree, in a subdirectory, makes
+# them, so they are byte for byte the ones the native game shows.
+find_program(KAPLIX_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(KAPLIX_HOST_DIR ${CMAKE_BINARY_DIR}/host)
+set(KAPLIX_ARTWORK_SOURCE ${KAPLIX_HOST_DIR}/generated/artwork_data.cpp)
+set(KAPLIX_PICTURES "")
+foreach(number RANGE 9)
+  list(APPEND KAPLIX_PICTURES ${KAPLIX_HOST_DIR}/KBACK${number}.KPX)
+endforeach()
+ExternalProject_Add(kaplix_host_generators
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${KAPLIX_HOST_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${KAPLIX_HOST_CXX}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${KAPLIX_HOST_DIR} --target kaplix_artwork kaplix_pictures
+  BUILD_ALWAYS TRUE
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${KAPLIX_ARTWORK_SOURCE} ${KAPLIX_PICTURES}
+)
+
+# The dumps' JSON library is header-only: its headers are taken from the
+# system alone, without the rest of the system's include directory, whose C
+# library is not emscripten's.
+find_path(KAPLIX_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(KAPLIX_JSON_LINK ${CMAKE_BINARY_DIR}/json-include/nlohmann)
+if(NOT EXISTS ${KAPLIX_JSON_LINK})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/json-include)
+  file(CREATE_LINK ${KAPLIX_JSON_INCLUDE}/nlohmann ${KAPLIX_JSON_LINK} SYMBOLIC)
+endif()
+add_library(kaplix_json INTERFACE)
+target_include_directories(kaplix_json SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/json-include)
+add_library(nlohmann_json::nlohmann_json ALIAS kaplix_json)
+
+# Debian's emscripten runs its JavaScript optimiser on Debian's node modules.
+find_path(KAPLIX_NODE_MODULES acorn/package.json PATHS /usr/share/nodejs /usr/lib/nodejs
+  REQUIRED NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
+  "${CMAKE_COMMAND} -E env NODE_PATH=${KAPLIX_NODE_MODULES}")
+
+# The page: our own HTML (page/) beside emscripten's .js, .wasm and the data package
+# of the pictures, all in site/, the directory ./web serves.
+set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(KAPLIX_PAGE_FILES index.html page.css page.js)
+
+function(kaplix_web_page)
+  add_dependencies(kaplix_game kaplix_host_generators)
+  add_executable(kaplix app/web_main.cpp)
+  target_link_libraries(kaplix PRIVATE kaplix_app)
+  set(backend_js ${CMAKE_SOURCE_DIR}/machine/browser_backend.js)
+  set(preload "")
+  foreach(picture ${KAPLIX_PICTURES})
+    get_filename_component(name ${picture} NAME)
+    list(APPEND preload "SHELL:--preload-file ${picture}@/pictures/${name}")
+  endforeach()
+  target_link_options(kaplix PRIVATE
+    # The game loop blocks in its waits; Asyncify lets them yield to the page.
+    -sASYNCIFY
+    -sASYNCIFY_STACK_SIZE=16384
+    -sEXIT_RUNTIME=1
+    -sENVIRONMENT=web
+    -sALLOW_MEMORY_GROWTH=0
+    -sINITIAL_MEMORY=16777216
+    -sFORCE_FILESYSTEM=1
+    -lidbfs.js
+    "SHELL:--pre-js ${backend_js}"
+    ${preload}
+  )
+  set_target_properties(kaplix PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${KAPLIX_SITE_DIR}
+    LINK_DEPENDS "${backend_js};${KAPLIX_PICTURES}")
+  set(copied "")
+  foreach(file ${KAPLIX_PAGE_FILES})
+    add_custom_command(OUTPUT ${KAPLIX_SITE_DIR}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/page/${file} ${KAPLIX_SITE_DIR}/${file}
+      DEPENDS ${CMAKE_SOURCE_DIR}/page/${file})
+    list(APPEND copied ${KAPLIX_SITE_DIR}/${file})
+  endforeach()
+  add_custom_target(kaplix_page ALL DEPENDS ${copied})
+endfunction()

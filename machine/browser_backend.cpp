@@ -1,0 +1,253 @@
+// The machine in a web page, on emscripten's html5.h: the page's clock paces
+// the emulated 70 Hz refresh and 18.2 Hz ticks, its key events feed the BIOS
+// key buffer, and the 320 x 200 screen goes to a <canvas> through the palette.
+//
+// The game sees the clock of the headless backend: time moves only while the
+// game waits, to exactly the moment it waited for, and a key arrives at a
+// whole millisecond. The page's clock only decides when a wait is over. So a
+// run in the page is the headless run of the keys it took in, byte for byte,
+// and a hidden page (the page's clock frozen) is a pause the game never sees.
+//
+// The game loop blocks; each wait yields to the browser through Asyncify.
+// The JavaScript half (browser_backend.js) mounts the files and paints.
+
+#include "machine/backend.h"
+#include "machine/browser_keys.h"
+#include "machine/text_screen.h"
+#include "machine/timing.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+// A wait that no key or page event ends is cut into slices this long, so the
+// loop notices what the page did even if a wake-up is lost.
+constexpr int64_t LONGEST_WAIT_NS = 250 * NS_PER_MS;
+
+// The page's side of the backend, in browser_backend.js.
+// clang-format off
+EM_ASYNC_JS(void, pageWait, (double ms), { await Module.kaplixWait(ms); });
+EM_JS(void, pageWake, (), { Module.kaplixWakeUp(); });
+EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
+    Module.kaplixShow(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+});
+EM_JS(void, pagePaused, (bool paused), { Module.kaplixPaused(paused); });
+EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
+EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
+// clang-format on
+
+// The DAC keeps six bits; the top two are repeated below so that 63 is full.
+// The canvas takes its bytes as R, G, B, A.
+uint32_t canvasColour(const uint8_t* rgb) {
+    uint32_t colour = 0xFF000000u;
+    for (int i = 0; i < 3; i++) {
+        uint32_t v = rgb[i] & 63;
+        colour |= ((v << 2) | (v >> 4)) << (8 * i);
+    }
+    return colour;
+}
+
+struct ArrivedKey {
+    int64_t ns;
+    KeyPress press;
+};
+
+class BrowserBackend : public Backend {
+  public:
+    explicit BrowserBackend(const BrowserSetup& setup) : setup_(setup) {
+        started_ = emscripten_get_now();
+        const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+        emscripten_set_keydown_callback(window, this, true, onKeyDown);
+        emscripten_set_blur_callback(window, this, true, onFocus);
+        emscripten_set_focus_callback(window, this, true, onFocus);
+        emscripten_set_visibilitychange_callback(this, true, onVisibility);
+        EmscriptenVisibilityChangeEvent visibility;
+        if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
+            setPaused(visibility.hidden, blurred_);
+        takeFrame();
+    }
+
+    int64_t now() override { return clock_; }
+
+    void sleepUntil(int64_t until, bool wakeOnKey) override {
+        for (;;) {
+            int64_t target = until;
+            if (wakeOnKey && !arrived_.empty())
+                target = std::min(target, std::max(clock_, arrived_.front().ns));
+            int64_t page = pageNow();
+            if (page >= target) {
+                clock_ = std::max(clock_, target);
+                poll();
+                return;
+            }
+            int64_t wait = paused() ? LONGEST_WAIT_NS : std::min(target - page, LONGEST_WAIT_NS);
+            pageWait(static_cast<double>(wait) / NS_PER_MS);
+        }
+    }
+
+    void poll() override {
+        while (!arrived_.empty() && arrived_.front().ns <= clock_) {
+            taken_.push_back(arrived_.front());
+            pushKeyPress(arrived_.front().press);
+            arrived_.pop_front();
+        }
+        int64_t refresh = refreshIndex(clock_);
+        if (refresh != lastRefresh_) {
+            lastRefresh_ = refresh;
+            if (screenChanged())
+                takeFrame();
+        }
+    }
+
+    uint32_t secondsOfDay() override {
+        if (setup_.fixedTimeOfDay)
+            return setup_.timeOfDay + static_cast<uint32_t>(clock_ / NS_PER_SECOND);
+        return static_cast<uint32_t>(pageSecondsOfDay());
+    }
+
+    bool keepFiles() override { return pageKeepFiles() != 0; }
+
+    std::string keyScript() const {
+        std::string script;
+        for (const ArrivedKey& key : taken_)
+            script += std::to_string(key.ns / NS_PER_MS) +
+                      " scan:" + std::to_string(key.press.scan) +
+                      ":char:" + std::to_string(key.press.character) + "\n";
+        return script;
+    }
+
+  private:
+    // The page's clock in nanoseconds, stopped while the page is paused.
+    int64_t pageNow() const {
+        double ms =
+            (pausedSince_ >= 0 ? pausedSince_ : emscripten_get_now()) - started_ - pausedMs_;
+        return static_cast<int64_t>(ms * NS_PER_MS);
+    }
+
+    bool paused() const { return pausedSince_ >= 0; }
+
+    void setPaused(bool hidden, bool blurred) {
+        bool was = paused();
+        hidden_ = hidden;
+        blurred_ = blurred;
+        bool pausing = hidden_ || blurred_;
+        if (pausing == was)
+            return;
+        if (pausing)
+            pausedSince_ = emscripten_get_now();
+        else {
+            pausedMs_ += emscripten_get_now() - pausedSince_;
+            pausedSince_ = -1;
+        }
+        pagePaused(pausing);
+        pageWake();
+    }
+
+    // A key counts from the next whole millisecond of the game's time, so a
+    // key script can say exactly when it came.
+    void keyArrived(KeyPress press) {
+        int64_t at = std::max(pageNow(), clock_);
+        at = (at + NS_PER_MS - 1) / NS_PER_MS * NS_PER_MS;
+        if (!arrived_.empty())
+            at = std::max(at, arrived_.back().ns);
+        arrived_.push_back({at, press});
+        pageWake();
+    }
+
+    static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
+        auto* self = static_cast<BrowserBackend*>(data);
+        // The browser's own shortcuts stay the browser's.
+        if (event->ctrlKey || event->metaKey || event->altKey)
+            return EM_FALSE;
+        std::optional<KeyPress> press =
+            translateBrowserKey(event->code, event->key, event->shiftKey);
+        if (!press)
+            return EM_FALSE;
+        bool functionKey = std::strlen(event->code) <= 3 && event->code[0] == 'F';
+        if (functionKey)
+            return EM_FALSE;
+        if (!self->paused())
+            self->keyArrived(*press);
+        // Taken by the game, the key must not scroll the page or press a button.
+        return EM_TRUE;
+    }
+
+    static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
+        auto* self = static_cast<BrowserBackend*>(data);
+        self->setPaused(self->hidden_, type == EMSCRIPTEN_EVENT_BLUR);
+        return EM_FALSE;
+    }
+
+    static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
+        auto* self = static_cast<BrowserBackend*>(data);
+        self->setPaused(event->hidden, self->blurred_);
+        return EM_FALSE;
+    }
+
+    bool screenChanged() const {
+        if (textMode != shownTextMode_ ||
+            std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0)
+            return true;
+        if (textMode)
+            return std::memcmp(shownText_, textPage, sizeof shownText_) != 0;
+        return std::memcmp(shownScreen_, FrameBuffer, sizeof shownScreen_) != 0;
+    }
+
+    // The frame is copied whole at the refresh, as the monitor would scan it;
+    // the page paints the latest one at its own next frame.
+    void takeFrame() {
+        shownTextMode_ = textMode;
+        std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
+        if (shownTextMode_) {
+            std::memcpy(shownText_, textPage, sizeof shownText_);
+            renderTextPage(shownText_, canvasColour(&shownPalette_[3 * TEXT_PAPER]),
+                           canvasColour(&shownPalette_[3 * TEXT_INK]), textPixels_);
+            pageShow(reinterpret_cast<const uint8_t*>(textPixels_), TEXT_SCREEN_WIDTH,
+                     TEXT_SCREEN_HEIGHT);
+            return;
+        }
+        std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
+        uint32_t colours[256];
+        for (int i = 0; i < 256; i++)
+            colours[i] = canvasColour(&shownPalette_[3 * i]);
+        for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
+            pixels_[i] = colours[shownScreen_[i]];
+        pageShow(reinterpret_cast<const uint8_t*>(pixels_), SCREEN_WIDTH, SCREEN_HEIGHT);
+    }
+
+    BrowserSetup setup_;
+    double started_ = 0;
+    double pausedMs_ = 0;
+    double pausedSince_ = -1;
+    bool hidden_ = false;
+    bool blurred_ = false;
+    int64_t clock_ = 0;
+    int64_t lastRefresh_ = 0;
+    std::deque<ArrivedKey> arrived_;
+    std::vector<ArrivedKey> taken_;
+    bool shownTextMode_ = true;
+    uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
+    uint8_t shownPalette_[PALETTE_BYTES] = {};
+    uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
+    char shownText_[TEXT_ROWS][TEXT_COLUMNS] = {};
+    uint32_t textPixels_[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT] = {};
+};
+
+BrowserBackend* livePage = nullptr;
+
+} // namespace
+
+Backend* createBrowserBackend(const BrowserSetup& setup) {
+    livePage = new BrowserBackend(setup);
+    return livePage;
+}
+
+std::string browserKeyScript() {
+    return livePage ? livePage->keyScript() : std::string();
+}

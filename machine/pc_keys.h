@@ -1,0 +1,18 @@
+// The PC keyboard as the window and the browser see it: keys named by their
+// USB HID usage (what SDL's scan codes and the DOM's `code` both stand for),
+// turned into the BIOS's scan and character codes.
+#pragma once
+
+#include "machine/machine.h"
+
+#include <optional>
+
+// The usages of the letter keys A to Z, in order.
+constexpr int USAGE_A = 4;
+constexpr int USAGE_Z = 29;
+
+// A letter typed on the player's layout, 0 for a to 25 for z.
+KeyPress letterPress(int letter, bool upper);
+// Any other key by where it is, with the characters of the US layout; nothing
+// for keys the PC keyboard buffer never sees (modifiers alone).
+std::optional<KeyPress> positionPress(int usage, bool shift, bool numLock);

@@ -1,0 +1,154 @@
+// The Kaplix page: lays the picture out at 4:3, paints the frames the
+// program hands over, shows the pause and the end, and offers the test hook
+// window.kaplix. Loaded before kaplix.js, which reads the Module set up here.
+'use strict';
+
+const canvas = document.getElementById('screen');
+const screenContext = canvas.getContext('2d', { alpha: false });
+// The frame as the program made it, before enlarging.
+const source = document.createElement('canvas');
+const sourceContext = source.getContext('2d', { alpha: false });
+const stage = document.getElementById('stage');
+const pausedCover = document.getElementById('paused');
+const endedCover = document.getElementById('ended');
+const notice = document.getElementById('notice');
+
+// The files the program leaves for the hook (see app/web_main.cpp).
+const STATE_DUMP = '/tmp/state.json';
+const SCREEN_DUMP = '/tmp/screen.kpx';
+const KEY_SCRIPT = '/tmp/keys.txt';
+
+let latestFrame = null;
+let paintPending = false;
+let framesPainted = 0;
+let ended = false;
+
+// The largest 4:3 box in the stage; the canvas holds the frame enlarged by
+// the smallest whole multiple that covers that box in device pixels.
+function layOut() {
+  const width = stage.clientWidth;
+  const height = stage.clientHeight;
+  const boxWidth = Math.max(1, Math.floor(Math.min(width, (height * 4) / 3)));
+  const boxHeight = Math.max(1, Math.floor((boxWidth * 3) / 4));
+  canvas.style.width = boxWidth + 'px';
+  canvas.style.height = boxHeight + 'px';
+  const scale = window.devicePixelRatio || 1;
+  const multiple = Math.max(1, Math.ceil((boxWidth * scale) / source.width),
+                            Math.ceil((boxHeight * scale) / source.height));
+  if (canvas.width !== source.width * multiple || canvas.height !== source.height * multiple) {
+    canvas.width = source.width * multiple;
+    canvas.height = source.height * multiple;
+  }
+  screenContext.imageSmoothingEnabled = false;
+  screenContext.drawImage(source, 0, 0, canvas.width, canvas.height);
+}
+
+// Only the latest frame is painted, at the browser's own next frame.
+function paint() {
+  paintPending = false;
+  const frame = latestFrame;
+  latestFrame = null;
+  if (!frame)
+    return;
+  if (source.width !== frame.width || source.height !== frame.height) {
+    source.width = frame.width;
+    source.height = frame.height;
+  }
+  // A view of the program's own frame, which it changes only while it runs,
+  // never while the page paints.
+  const pixels = new Uint8ClampedArray(frame.bytes.buffer, frame.bytes.byteOffset,
+                                       frame.width * frame.height * 4);
+  sourceContext.putImageData(new ImageData(pixels, frame.width, frame.height), 0, 0);
+  layOut();
+  framesPainted++;
+}
+
+function showNotice(text) {
+  notice.textContent = text;
+  notice.hidden = false;
+}
+
+function readDump(path) {
+  if (!ended && Module._kaplix_dump)
+    Module._kaplix_dump();
+  return Module.kaplixReadFile ? Module.kaplixReadFile(path) : null;
+}
+
+function base64(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+function stateNow() {
+  const bytes = readDump(STATE_DUMP);
+  return bytes ? JSON.parse(new TextDecoder().decode(bytes)) : null;
+}
+
+// The address may fix the time of day the game starts at (its seed).
+const timeOfDay = new URLSearchParams(location.search).get('time-of-day');
+
+var Module = {
+  arguments: timeOfDay === null ? [] : ['--time-of-day', timeOfDay],
+  kaplixShow(bytes, width, height) {
+    latestFrame = { bytes, width, height };
+    if (!paintPending) {
+      paintPending = true;
+      requestAnimationFrame(paint);
+    }
+  },
+  kaplixPaused(paused) {
+    pausedCover.hidden = !paused || ended;
+  },
+  kaplixNotice: showNotice,
+  onExit(status) {
+    ended = true;
+    pausedCover.hidden = true;
+    endedCover.hidden = false;
+    document.getElementById('again').focus();
+    // A failed save has said what failed already; its status adds nothing.
+    if (status !== 0 && notice.hidden)
+      showNotice('The game ended with an error (status ' + status + ').');
+  },
+};
+
+window.kaplix = {
+  state: stateNow,
+  screen() {
+    const bytes = readDump(SCREEN_DUMP);
+    return bytes ? base64(bytes) : null;
+  },
+  // The keys the game has taken in, as a headless key script.
+  keyScript() {
+    const bytes = readDump(KEY_SCRIPT);
+    return bytes ? new TextDecoder().decode(bytes) : null;
+  },
+  framesPainted: () => framesPainted,
+  ended: () => ended,
+  paused: () => !pausedCover.hidden,
+};
+
+window.addEventListener('resize', layOut);
+document.getElementById('fullscreen').addEventListener('click', (event) => {
+  event.currentTarget.blur();
+  if (document.fullscreenElement)
+    document.exitFullscreen();
+  else
+    stage.requestFullscreen().catch((error) => showNotice('No fullscreen here: ' + error.message));
+});
+document.getElementById('again').addEventListener('click', () => location.reload());
+pausedCover.addEventListener('click', () => window.focus());
+
+// The record and settings are saved when the game is left with Q (or Esc at
+// the title); leaving the page before that would lose a new record.
+window.addEventListener('beforeunload', (event) => {
+  if (ended || !Module._kaplix_dump)
+    return;
+  const state = stateNow();
+  const options = state && state.options.join() !== state.optionsAtLoad.join();
+  if (state && (state.recordChanged || options || state.startLevel !== state.levelAtLoad)) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});

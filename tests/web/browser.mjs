@@ -1,0 +1,101 @@
+// What the browser tests and budgets share: the built page served on the
+// loopback, Debian's Chromium started headless through puppeteer-core, and
+// the native headless build to compare with.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const root = resolve(import.meta.dirname, '../..');
+export const SITE = process.env.KAPLIX_SITE || join(root, 'build/web/site');
+export const PICTURES = process.env.KAPLIX_PICTURES || join(root, 'build/web/host');
+export const NATIVE = process.env.KAPLIX_NATIVE || join(root, 'build/release/kaplix');
+
+const TYPES = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+};
+
+// A static server of the site on 127.0.0.1, on a port of the system's choice.
+export async function serveSite() {
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://127.0.0.1').pathname;
+    const file = join(SITE, path === '/' ? 'index.html' : path);
+    if (!file.startsWith(SITE) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    const found = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
+    if (found.status === 0)
+      return found.stdout.trim();
+  }
+  throw new Error('no chromium on PATH');
+}
+
+// A fresh profile each time, so that no stored record leaks between runs. A
+// busy machine can make the first start slow: it is tried three times.
+export async function startBrowser() {
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+  let failure;
+  for (let attempt = 0; attempt < 3; attempt++) {
+    try {
+      return await puppeteer.launch({
+        executablePath: chromiumPath(), args, headless: true, timeout: 60000,
+        protocolTimeout: 120000,
+        userDataDir: mkdtempSync(join(tmpdir(), 'kaplix-chromium-')),
+      });
+    } catch (error) {
+      failure = error;
+    }
+  }
+  throw failure;
+}
+
+// A page, in a browser or one of its contexts, that keeps what went wrong on
+// its console.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error')
+      page.problems.push(message.text());
+  });
+  page.on('pageerror', (error) => page.problems.push(error.message));
+  await page.setViewport({ width: 1024, height: 800 });
+  await page.goto(url);
+  await page.waitForFunction(() => window.kaplix && window.kaplix.framesPainted() > 0,
+    { timeout: 30000 });
+  return page;
+}
+
+export const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The native headless run of a key script, with its dumps.
+export function runHeadless(keyScript, endMs, timeOfDay) {
+  const dir = mkdtempSync(join(tmpdir(), 'kaplix-headless-'));
+  writeFileSync(join(dir, 'keys.txt'), keyScript);
+  const run = spawnSync(NATIVE, ['--headless', '--keys', join(dir, 'keys.txt'),
+    '--end-ms', String(endMs), '--time-of-day', String(timeOfDay), '--dir', dir,
+    '--data-dir', PICTURES, '--dump-state', join(dir, 'state.json'),
+    '--dump-screen', join(dir, 'screen.kpx')], { encoding: 'utf8', timeout: 120000 });
+  if (run.status !== 0)
+    throw new Error(`headless run failed (${run.status}): ${run.stderr}`);
+  return {
+    state: JSON.parse(readFileSync(join(dir, 'state.json'), 'utf8')),
+    screen: readFileSync(join(dir, 'screen.kpx')).toString('base64'),
+  };
+}
