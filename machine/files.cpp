@@ -2,11 +2,14 @@
 // directory, then in the data directories; writes go to the player's
 // directory through a temporary file that replaces the old one only once it
 // is safely on disk, so a full disk or a crash never costs the old file.
+// A replay's player files live in memory instead, and its saves go nowhere.
 
 #include "machine/backend.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -18,18 +21,40 @@ namespace {
 
 constexpr int MAX_OPEN_FILES = 4;
 
+// An open file in memory has no descriptor; it keeps the slot with this.
+constexpr int IN_MEMORY = INT32_MAX;
+
 struct OpenFile {
     int fd = -1;
     bool writing = false;
     bool failed = false;
-    std::string path;      // where the file lives
-    std::string temporary; // while writing: the new content, not yet in place
+    std::string path;                    // where the file lives
+    std::string temporary;               // while writing: the new content, not yet in place
+    const std::string* memory = nullptr; // a replay's player file, read from here
+    size_t position = 0;
 };
 
 std::string playerDirectory = ".";
 std::vector<std::string> dataDirectories;
 OpenFile files[MAX_OPEN_FILES];
 std::string lastError;
+PlayerFileObserver playerFileObserver = nullptr;
+bool playerFilesInMemory = false;
+std::vector<PlayerFile> memoryFiles;
+
+const std::string* memoryFile(const char* name) {
+    for (const PlayerFile& file : memoryFiles)
+        if (file.name == name)
+            return &file.bytes;
+    return nullptr;
+}
+
+void observePlayerFile(const char* name, int fd) {
+    std::string bytes(PLAYER_FILE_LIMIT, '\0');
+    ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    playerFileObserver(name, bytes);
+}
 
 // Up to eight letters, digits, '_' or '-', an optional dot and up to three
 // more: nothing that could name another directory.
@@ -111,6 +136,15 @@ std::string executableDirectory() {
     return executable.substr(0, executable.find_last_of('/'));
 }
 
+void setPlayerFileObserver(PlayerFileObserver observer) {
+    playerFileObserver = observer;
+}
+
+void usePlayerFiles(const std::vector<PlayerFile>& playerFiles) {
+    playerFilesInMemory = true;
+    memoryFiles = playerFiles;
+}
+
 const char* lastFileError() {
     return lastError.c_str();
 }
@@ -122,6 +156,13 @@ FileHandle openForReading(const char* name) {
         return -1;
     }
     std::vector<std::string> places = {playerDirectory};
+    if (playerFilesInMemory) {
+        if (const std::string* bytes = memoryFile(name)) {
+            files[handle] = {IN_MEMORY, false, false, name, "", bytes, 0};
+            return handle;
+        }
+        places.clear();
+    }
     places.insert(places.end(), dataDirectories.begin(), dataDirectories.end());
     lastError = "not found in";
     for (const std::string& place : places)
@@ -139,7 +180,9 @@ FileHandle openForReading(const char* name) {
             ::close(fd);
             continue;
         }
-        files[handle] = {fd, false, false, path, ""};
+        if (playerFileObserver && !playerFilesInMemory && &place == &places.front())
+            observePlayerFile(name, fd);
+        files[handle] = {fd, false, false, path, "", nullptr, 0};
         return handle;
     }
     return -1;
@@ -152,6 +195,12 @@ FileHandle createForWriting(const char* name) {
     if (handle < 0 || !isBareName(name)) {
         reportSaveFailure(file.path, handle < 0 ? "too many open files" : "not a plain file name");
         return -1;
+    }
+    if (playerFilesInMemory) {
+        file.fd = IN_MEMORY;
+        file.writing = true;
+        files[handle] = file;
+        return handle;
     }
     // The player's directory is made only when something is first saved in it.
     if (!ensureDirectory(playerDirectory)) {
@@ -174,6 +223,14 @@ int readBytes(FileHandle handle, int count, void* destination) {
     OpenFile* file = fileOf(handle);
     if (!file || count <= 0)
         return 0;
+    if (file->fd == IN_MEMORY) {
+        if (!file->memory)
+            return 0;
+        size_t n = std::min(static_cast<size_t>(count), file->memory->size() - file->position);
+        std::memcpy(destination, file->memory->data() + file->position, n);
+        file->position += n;
+        return static_cast<int>(n);
+    }
     int done = 0;
     while (done < count) {
         ssize_t n = ::read(file->fd, static_cast<char*>(destination) + done, count - done);
@@ -190,6 +247,8 @@ int writeBytes(FileHandle handle, int count, const void* source) {
     OpenFile* file = fileOf(handle);
     if (!file || count <= 0)
         return 0;
+    if (file->fd == IN_MEMORY)
+        return count;
     int done = 0;
     while (done < count) {
         ssize_t n = ::write(file->fd, static_cast<const char*>(source) + done, count - done);
@@ -207,8 +266,13 @@ int writeBytes(FileHandle handle, int count, const void* source) {
 }
 
 void seekFromStart(FileHandle handle, int32_t offset) {
-    if (OpenFile* file = fileOf(handle))
+    OpenFile* file = fileOf(handle);
+    if (!file || offset < 0)
+        return;
+    if (file->fd != IN_MEMORY)
         ::lseek(file->fd, offset, SEEK_SET);
+    else if (file->memory)
+        file->position = std::min(static_cast<size_t>(offset), file->memory->size());
 }
 
 bool closeFile(FileHandle handle) {
@@ -216,7 +280,9 @@ bool closeFile(FileHandle handle) {
     if (!file)
         return false;
     bool stored = true;
-    if (file->writing) {
+    // A replay's save is thrown away whole, and counts as stored.
+    bool onDisk = file->fd != IN_MEMORY;
+    if (onDisk && file->writing) {
         if (!file->failed && ::fsync(file->fd) != 0) {
             reportWriteFailure(*file, "cannot flush it to disk");
             file->failed = true;
@@ -232,7 +298,7 @@ bool closeFile(FileHandle handle) {
         if (file->failed)
             ::unlink(file->temporary.c_str());
         stored = !file->failed;
-    } else {
+    } else if (onDisk) {
         ::close(file->fd);
     }
     *file = OpenFile();
