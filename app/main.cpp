@@ -16,7 +16,6 @@ namespace {
 constexpr int STATUS_BAD_COMMAND_LINE = 2;
 constexpr int STATUS_NO_WINDOW = 1;
 constexpr int STATUS_BAD_RECORDING = 2;
-constexpr int STATUS_NO_RECORDING = 1;
 
 Options options;
 
@@ -106,14 +105,15 @@ int main(int argc, char** argv) {
     if (replaying)
         backend = createReplayBackend(backend);
     if (!options.recordFile.empty()) {
-        backend = createRecordingBackend(
+        Backend* recorder = createRecordingBackend(
             backend,
             {options.recordFile, KAPLIX_VERSION, std::vector<std::string>(argv + 1, argv + argc)},
             error);
-        if (!backend) {
-            std::fprintf(stderr, "kaplix: %s\n", error.c_str());
-            return STATUS_NO_RECORDING;
+        if (!recorder) {
+            delete backend;
+            return badCommandLine(error);
         }
+        backend = recorder;
     }
     useBackend(backend);
     setFileDirectory(options.dir.empty() ? defaultFileDirectory() : options.dir);

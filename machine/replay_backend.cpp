@@ -112,7 +112,7 @@ class ReplayBackend : public Backend {
             predicted_ = last_;
             if (runLeft_ > 0 || late_ || next_ < recording_.ops.size())
                 readClock();
-            else if (!recording_.closed)
+            if (!recording_.closed)
                 std::fprintf(stderr, "kaplix: %s: %s, after the end of the run\n", path_.c_str(),
                              recording_.problem.c_str());
         }
