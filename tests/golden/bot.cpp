@@ -173,8 +173,10 @@ class BotBackend : public Backend {
 
     void think() {
         // A game over waits for a key; any but Esc starts the next game.
-        if (queue_.empty() && clock_ - lastPress_ > 30 * NS_PER_SECOND)
-            press(clock_ / NS_PER_MS + 1, DROP), std::fputs("waiting: pressed space\n", stderr);
+        if (queue_.empty() && clock_ - lastPress_ > 30 * NS_PER_SECOND) {
+            std::fputs("a game over: space starts the next game\n", stderr);
+            press(clock_ / NS_PER_MS + 1, DROP);
+        }
         if (randomState == seen_ || !queue_.empty())
             return;
         int type = typeAtSpawn();
