@@ -37,7 +37,10 @@ bool writeStateDump(const std::string& path, EndReason reason) {
     int64_t ns = machineNanoseconds();
     const GameState& g = gameState;
     nlohmann::ordered_json state;
-    state["end"] = reason == EndReason::EndTime ? "end-ms" : fatalExitTaken ? "fatal" : "exit";
+    state["end"] = reason == EndReason::EndTime         ? "end-ms"
+                   : reason == EndReason::ReplayStopped ? "replay-stopped"
+                   : fatalExitTaken                     ? "fatal"
+                                                        : "exit";
     state["ms"] = ns / NS_PER_MS;
     state["refreshes"] = refreshIndex(ns);
     state["ticks"] = tickCount(ns);

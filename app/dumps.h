@@ -1,4 +1,4 @@
-// What a headless run leaves behind for tests and replays: the game state as
+// What a run leaves behind for tests and replays: the game state as
 // one JSON object and the screen in the layout of a background picture file.
 #pragma once
 

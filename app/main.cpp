@@ -1,5 +1,6 @@
 // The kaplix executable: reads the command line, starts the window or the
-// headless backend, and hands over to the game's main flow.
+// headless backend (under a recorder, or a replay in their place), and hands
+// over to the game's main flow.
 
 #include "app/dumps.h"
 #include "app/key_script.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int STATUS_BAD_COMMAND_LINE = 2;
 constexpr int STATUS_NO_WINDOW = 1;
+constexpr int STATUS_BAD_RECORDING = 2;
 
 Options options;
 
@@ -23,11 +25,19 @@ int badCommandLine(const std::string& message) {
     return STATUS_BAD_COMMAND_LINE;
 }
 
+// The recorder and the replay take their last clock read before the dumps
+// do, so that a run and its replay dump the same instant.
 void writeDumps(EndReason reason) {
+    if (!options.replayFile.empty())
+        replayGameEnded();
+    if (!options.recordFile.empty())
+        endRecording(reason);
     if (!options.dumpStateFile.empty() && !writeStateDump(options.dumpStateFile, reason))
         std::fprintf(stderr, "kaplix: cannot write %s\n", options.dumpStateFile.c_str());
     if (!options.dumpScreenFile.empty() && !writeScreenDump(options.dumpScreenFile))
         std::fprintf(stderr, "kaplix: cannot write %s\n", options.dumpScreenFile.c_str());
+    if (!options.recordFile.empty())
+        closeRecording();
 }
 
 // A closed window or a signal leaves the game the way Q does; during the
@@ -77,7 +87,14 @@ int main(int argc, char** argv) {
             return badCommandLine("cannot write a dump there: " + error);
 
     Backend* backend = nullptr;
-    if (options.headless) {
+    bool replaying = !options.replayFile.empty();
+    if (replaying && !loadReplay({options.replayFile, KAPLIX_VERSION}, error)) {
+        std::fprintf(stderr, "kaplix: %s\n", error.c_str());
+        return STATUS_BAD_RECORDING;
+    }
+    if (options.headless && replaying) {
+        // Nothing but the recording drives it.
+    } else if (options.headless) {
         HeadlessSetup setup;
         if (!loadKeyScript(options.keysFile, setup.keys, error))
             return badCommandLine(error);
@@ -93,6 +110,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());
             return STATUS_NO_WINDOW;
         }
+    }
+    if (replaying)
+        backend = createReplayBackend(backend);
+    if (!options.recordFile.empty()) {
+        Backend* recorder = createRecordingBackend(
+            backend,
+            {options.recordFile, KAPLIX_VERSION, std::vector<std::string>(argv + 1, argv + argc)},
+            error);
+        if (!recorder) {
+            delete backend;
+            return badCommandLine(error);
+        }
+        backend = recorder;
     }
     useBackend(backend);
     setFileDirectory(options.dir.empty() ? defaultFileDirectory() : options.dir);

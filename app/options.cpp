@@ -9,8 +9,11 @@
 
 const char* const USAGE =
     "usage: kaplix [--fullscreen] [--no-pause-on-focus-loss] [--dir DIR] [--data-dir DIR]\n"
+    "              [--record FILE] [--dump-state FILE] [--dump-screen FILE]\n"
     "       kaplix --headless --keys FILE --end-ms MS [--time-of-day S] [--dir DIR]\n"
-    "              [--data-dir DIR] [--dump-state FILE] [--dump-screen FILE]\n"
+    "              [--data-dir DIR] [--record FILE] [--dump-state FILE] [--dump-screen FILE]\n"
+    "       kaplix [--headless] --replay FILE [--fullscreen] [--data-dir DIR]\n"
+    "              [--dump-state FILE] [--dump-screen FILE]\n"
     "\n"
     "  --fullscreen       start in fullscreen (Alt+Enter or F11 toggles it)\n"
     "  --no-pause-on-focus-loss\n"
@@ -22,6 +25,9 @@ const char* const USAGE =
     "  --keys FILE        the key script: one 'MS KEY [KEY ...]' event a line\n"
     "  --end-ms MS        stop the run when the virtual clock reaches MS\n"
     "  --time-of-day S    the clock's time of day at the start, in seconds\n"
+    "  --record FILE      write everything the run observes to FILE, as it goes\n"
+    "  --replay FILE      run the recorded run again from FILE: at its pace in the\n"
+    "                     window (Esc stops it), as fast as can be with --headless\n"
     "  --dump-state FILE  at the end, write the game state as JSON\n"
     "  --dump-screen FILE at the end, write the screen and palette as a picture file\n"
     "  --help, --version\n"
@@ -55,6 +61,7 @@ std::string defaultFileDirectory() {
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     bool endGiven = false;
+    bool timeOfDayGiven = false;
     for (int i = 1; i < argc; i++) {
         std::string option = argv[i];
         auto value = [&]() -> const char* {
@@ -76,7 +83,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (option == "--no-pause-on-focus-loss") {
             options.pauseOnFocusLoss = false;
         } else if (option == "--keys" || option == "--dir" || option == "--data-dir" ||
-                   option == "--dump-state" || option == "--dump-screen") {
+                   option == "--dump-state" || option == "--dump-screen" || option == "--record" ||
+                   option == "--replay") {
             if (!(text = value()))
                 return false;
             // An empty value is a slip (an unset variable, say), never a
@@ -85,11 +93,13 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                 error = option + " needs a value, not an empty one";
                 return false;
             }
-            std::string& target = option == "--keys"         ? options.keysFile
-                                  : option == "--dir"        ? options.dir
-                                  : option == "--data-dir"   ? options.dataDir
-                                  : option == "--dump-state" ? options.dumpStateFile
-                                                             : options.dumpScreenFile;
+            std::string& target = option == "--keys"          ? options.keysFile
+                                  : option == "--dir"         ? options.dir
+                                  : option == "--data-dir"    ? options.dataDir
+                                  : option == "--dump-state"  ? options.dumpStateFile
+                                  : option == "--dump-screen" ? options.dumpScreenFile
+                                  : option == "--record"      ? options.recordFile
+                                                              : options.replayFile;
             target = text;
         } else if (option == "--end-ms") {
             if (!(text = value()))
@@ -106,6 +116,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                 error = "--time-of-day needs a whole number of seconds, not " + quoted(text);
                 return false;
             }
+            timeOfDayGiven = true;
         } else {
             error = "unknown option " + quoted(option);
             return false;
@@ -113,13 +124,21 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     if (options.help || options.version)
         return true;
+    bool scripted = !options.keysFile.empty() || endGiven || timeOfDayGiven;
+    if (!options.replayFile.empty()) {
+        if (scripted || !options.recordFile.empty() || !options.dir.empty()) {
+            error = "--replay takes the keys, the clock and the files from the recording: it "
+                    "goes without --keys, --end-ms, --time-of-day, --dir and --record";
+            return false;
+        }
+        return true;
+    }
     if (options.headless && (options.keysFile.empty() || !endGiven)) {
-        error = "--headless needs --keys FILE and --end-ms MS";
+        error = "--headless needs --keys FILE and --end-ms MS, or --replay FILE";
         return false;
     }
-    if (!options.headless && (!options.keysFile.empty() || endGiven ||
-                              !options.dumpStateFile.empty() || !options.dumpScreenFile.empty())) {
-        error = "--keys, --end-ms and the dumps need --headless";
+    if (!options.headless && scripted) {
+        error = "--keys, --end-ms and --time-of-day need --headless";
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // The command line. The window is the default; --headless runs the game on
-// the virtual clock from a key script, for tests, replays and benchmarks.
+// the virtual clock from a key script or a recording, for tests, replays and
+// benchmarks. Any run can be recorded; a replay cannot.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct Options {
     std::string dataDir;
     std::string dumpStateFile;
     std::string dumpScreenFile;
+    std::string recordFile;
+    std::string replayFile;
 };
 
 // False with a message in error when the command line cannot be used.

@@ -48,6 +48,10 @@ extern char textPage[TEXT_ROWS][TEXT_COLUMNS];
 constexpr int KEY_BUFFER_SIZE = 15;
 void pushKeyPress(KeyPress press);
 int keysPendingCount();
+// Sees every press a backend pushes, before the buffer; a hook that returns
+// false keeps the press from the game. Recordings and replays set it.
+using KeyHook = bool (*)(KeyPress press);
+void setKeyHook(KeyHook hook);
 
 // A window close, SIGINT or SIGTERM: the machine layer runs the quit handler
 // at the next machine call, from wherever the game is.
@@ -78,10 +82,25 @@ bool canBeWrittenAsFile(const std::string& path, std::string& error);
 // Makes the directory and any missing parents; false, with errno set, when
 // the path cannot be a directory.
 bool ensureDirectory(const std::string& path);
+// Recordings: sees the whole of each file the game opens in the player's
+// directory (up to PLAYER_FILE_LIMIT bytes), as it is opened.
+constexpr int PLAYER_FILE_LIMIT = 65536;
+using PlayerFileObserver = void (*)(const std::string& name, const std::string& bytes);
+void setPlayerFileObserver(PlayerFileObserver observer);
+// Replays: the player's directory is never touched; it seems to hold exactly
+// these files, and saves are written nowhere. The data directories still serve
+// the pictures.
+struct PlayerFile {
+    std::string name;
+    std::string bytes;
+};
+void usePlayerFiles(const std::vector<PlayerFile>& files);
 std::string executableDirectory(); // empty when it cannot be told
 using QuitHandler = void (*)();
 void setQuitHandler(QuitHandler handler); // the game's shutdown; must not return
-enum class EndReason { Exit, EndTime };
+// ReplayStopped: a replay ended before its recording did (cut short, out of
+// step, or stopped by the viewer).
+enum class EndReason { Exit, EndTime, ReplayStopped };
 using EndHandler = void (*)(EndReason reason);
 void setEndHandler(EndHandler handler); // runs once just before the process ends
 
@@ -149,3 +168,31 @@ Backend* createBrowserBackend(const BrowserSetup& setup);
 // The keys the game has taken in so far, as a headless key script: the run so
 // far is the headless run of this script.
 std::string browserKeyScript();
+
+// Wraps any backend and writes what the game observes through it to a
+// recording file (docs/replay-format.md), as the run goes. The end handler
+// calls endRecording before it reads the clock for the dumps, then
+// closeRecording.
+struct RecordSetup {
+    std::string path;
+    std::string programVersion;
+    std::vector<std::string> arguments;
+};
+Backend* createRecordingBackend(Backend* inner, const RecordSetup& setup, std::string& error);
+void endRecording(EndReason reason);
+void closeRecording();
+
+// Gives the game what a recording holds instead of the machine's input. With
+// a window to pace it, it keeps the recorded pace and shows the run, the
+// player's keys go nowhere, and Esc or closing the window stops it; without,
+// it runs as fast as it can. The end handler calls replayGameEnded before it
+// reads the clock for the dumps. loadReplay reads and checks the file before
+// any backend starts: false, with a message in error, when it cannot be used
+// at all. pace is the window, or nullptr.
+struct ReplaySetup {
+    std::string path;
+    std::string programVersion; // ours: a recording of another warns
+};
+bool loadReplay(const ReplaySetup& setup, std::string& error);
+Backend* createReplayBackend(Backend* pace);
+void replayGameEnded();

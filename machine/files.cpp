@@ -7,6 +7,8 @@
 // FIFO or a device in the place of a game file can never stall the game. A
 // file that is there but cannot be read is never replaced by the same run:
 // what could not be read might be a record worth more than this run's.
+//
+// A replay's player files live in memory instead, and its saves go nowhere.
 
 #include "machine/backend.h"
 
@@ -41,9 +43,11 @@ struct OpenFile {
     // shows there and not as a short file.
     std::string bytes;
     size_t position = 0;
-    // Writing: the new content, not yet in place.
+    // Writing: the new content, not yet in place; a replay's save is thrown
+    // away whole and counts as stored.
     int fd = -1;
     std::string temporary;
+    bool discarded = false;
 };
 
 std::string playerDirectory = ".";
@@ -54,6 +58,16 @@ bool lastFound = false;
 // The names found in the player's directory that could not be read.
 std::vector<std::string> keptAsTheyWere;
 FileStepHook stepHook = nullptr;
+PlayerFileObserver playerFileObserver = nullptr;
+bool playerFilesInMemory = false;
+std::vector<PlayerFile> memoryFiles;
+
+const std::string* memoryFile(const char* name) {
+    for (const PlayerFile& file : memoryFiles)
+        if (file.name == name)
+            return &file.bytes;
+    return nullptr;
+}
 
 // True, with errno set, when a test makes this step fail.
 bool injected(FileStep step, const std::string& path) {
@@ -215,7 +229,9 @@ void removeLeftTemporaries() {
 void setFileDirectory(const std::string& directory) {
     playerDirectory = directory;
     keptAsTheyWere.clear();
-    removeLeftTemporaries();
+    // A replay leaves the player's directory alone altogether.
+    if (!playerFilesInMemory)
+        removeLeftTemporaries();
 }
 void setDataDirectories(const std::vector<std::string>& directories) {
     dataDirectories = directories;
@@ -270,6 +286,15 @@ bool canBeWrittenAsFile(const std::string& path, std::string& error) {
     return false;
 }
 
+void setPlayerFileObserver(PlayerFileObserver observer) {
+    playerFileObserver = observer;
+}
+
+void usePlayerFiles(const std::vector<PlayerFile>& playerFiles) {
+    playerFilesInMemory = true;
+    memoryFiles = playerFiles;
+}
+
 const char* lastFileError() {
     return lastError.c_str();
 }
@@ -285,7 +310,20 @@ FileHandle openForReading(const char* name) {
         lastError = handle < 0 ? "too many open files" : "not a plain file name";
         return -1;
     }
-    std::vector<std::string> places = {playerDirectory};
+    std::vector<std::string> places;
+    if (playerFilesInMemory) {
+        if (const std::string* bytes = memoryFile(name)) {
+            OpenFile file;
+            file.open = true;
+            file.path = name;
+            file.bytes = *bytes;
+            files[handle] = std::move(file);
+            return handle;
+        }
+    } else {
+        places.push_back(playerDirectory);
+    }
+    bool playerPlaceFirst = !playerFilesInMemory;
     places.insert(places.end(), dataDirectories.begin(), dataDirectories.end());
     // The first place that has the name decides: a file there that cannot
     // be read is not made up for by another of the same name further on.
@@ -300,6 +338,8 @@ FileHandle openForReading(const char* name) {
             bool read = readAll(fd, READ_LIMIT, path, file.bytes, lastError);
             ::close(fd);
             if (read) {
+                if (i == 0 && playerPlaceFirst && playerFileObserver)
+                    playerFileObserver(name, file.bytes.substr(0, PLAYER_FILE_LIMIT));
                 file.open = true;
                 file.path = path;
                 files[handle] = std::move(file);
@@ -307,7 +347,7 @@ FileHandle openForReading(const char* name) {
             }
         }
         lastFound = true;
-        if (i == 0)
+        if (i == 0 && playerPlaceFirst)
             keptAsTheyWere.push_back(name);
         return -1;
     }
@@ -324,6 +364,13 @@ FileHandle createForWriting(const char* name) {
     if (handle < 0 || !isBareName(name)) {
         reportSaveFailure(file.path, handle < 0 ? "too many open files" : "not a plain file name");
         return -1;
+    }
+    if (playerFilesInMemory) {
+        file.open = true;
+        file.writing = true;
+        file.discarded = true;
+        files[handle] = file;
+        return handle;
     }
     if (std::find(keptAsTheyWere.begin(), keptAsTheyWere.end(), name) != keptAsTheyWere.end()) {
         reportSaveFailure(file.path, "it could not be read at the start, so this run leaves it as "
@@ -365,6 +412,8 @@ int writeBytes(FileHandle handle, int count, const void* source) {
     OpenFile* file = fileOf(handle);
     if (!file || !file->writing || count <= 0)
         return 0;
+    if (file->discarded)
+        return count;
     int done = 0;
     while (done < count) {
         ssize_t n = injected(FileStep::Writing, file->path)
@@ -387,7 +436,7 @@ void seekFromStart(FileHandle handle, int32_t offset) {
     OpenFile* file = fileOf(handle);
     if (!file || offset < 0)
         return;
-    if (file->writing)
+    if (file->writing && !file->discarded)
         ::lseek(file->fd, offset, SEEK_SET);
     else
         file->position = static_cast<size_t>(offset);
@@ -401,7 +450,7 @@ bool closeFile(FileHandle handle) {
     if (!file)
         return false;
     bool stored = true;
-    if (file->writing) {
+    if (file->writing && !file->discarded) {
         if (!file->failed && (injected(FileStep::Flushing, file->path) || ::fsync(file->fd) != 0)) {
             reportWriteFailure(*file, "cannot flush it to disk");
             file->failed = true;

@@ -19,6 +19,7 @@ namespace {
 Backend* backend = nullptr;
 QuitHandler quitHandler = nullptr;
 UploadObserver uploadObserver = nullptr;
+KeyHook keyHook = nullptr;
 EndHandler endHandler = nullptr;
 
 KeyPress keyBuffer[KEY_BUFFER_SIZE];
@@ -185,7 +186,13 @@ void waitNextRetrace() {
     waitRetraceStart();
 }
 
+void setKeyHook(KeyHook hook) {
+    keyHook = hook;
+}
+
 void pushKeyPress(KeyPress press) {
+    if (keyHook && !keyHook(press))
+        return;
     if (keyCount == KEY_BUFFER_SIZE)
         return;
     keyBuffer[(keyHead + keyCount) % KEY_BUFFER_SIZE] = press;

@@ -72,6 +72,11 @@ TEST(CommandLine, BadCommandLinesSayWhyAndExitWithTwo) {
         {"--headless --keys " + scriptFile("5 esc\n") + " --end-ms 100 --dir /nonexistent",
          "--dir /nonexistent is not a directory"},
         {"--end-ms 100", "need --headless"},
+        {"--headless --replay x.kpr --keys k.txt", "--replay takes the keys"},
+        {"--replay x.kpr --record y.kpr", "--replay takes the keys"},
+        {"--headless --replay /nonexistent.kpr", "cannot read the recording /nonexistent.kpr"},
+        {"--headless --keys " + scriptFile("5 esc\n") + " --end-ms 100 --record /nonexistent/r.kpr",
+         "cannot create the recording /nonexistent/r.kpr"},
         {"--dir", "--dir needs a value"},
         // Nothing but a regular file of bounded size is a key script; the
         // directory ran an empty script, /dev/zero grew without end, a FIFO

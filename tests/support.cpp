@@ -136,6 +136,36 @@ std::string temporaryDirectory() {
     return path;
 }
 
+namespace {
+
+void collect(HeadlessRun& run, int status, const std::string& errors, const std::string& state,
+             const std::string& screen) {
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.errors = readFile(errors);
+    std::string text = readFile(state);
+    if (!text.empty())
+        run.state = nlohmann::json::parse(text);
+    std::string pixels = readFile(screen);
+    run.screen.assign(pixels.begin(), pixels.end());
+}
+
+} // namespace
+
+HeadlessRun replayKaplix(const std::string& recording, const std::vector<std::string>& args,
+                         const std::string& environment) {
+    HeadlessRun run;
+    std::string own = temporaryDirectory();
+    std::string state = own + "/state.json", screen = own + "/screen.kpx",
+                errors = own + "/stderr.txt";
+    std::string command = environment + " " + KAPLIX_BINARY + " --headless --replay " + recording +
+                          " --dump-state " + state + " --dump-screen " + screen;
+    for (const std::string& arg : args)
+        command += " " + arg;
+    command += " 2>" + errors + " </dev/null";
+    collect(run, std::system(command.c_str()), errors, state, screen);
+    return run;
+}
+
 HeadlessRun runKaplix(const std::string& script, int64_t endMs,
                       const std::vector<std::string>& args, const std::string& dir,
                       const std::string& prefix) {
@@ -152,14 +182,7 @@ HeadlessRun runKaplix(const std::string& script, int64_t endMs,
     for (const std::string& arg : args)
         command += " " + arg;
     command += " 2>" + errors + " </dev/null";
-    int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.errors = readFile(errors);
-    std::string text = readFile(state);
-    if (!text.empty())
-        run.state = nlohmann::json::parse(text);
-    std::string pixels = readFile(screen);
-    run.screen.assign(pixels.begin(), pixels.end());
+    collect(run, std::system(command.c_str()), errors, state, screen);
     return run;
 }
 

@@ -46,6 +46,11 @@ HeadlessRun runKaplix(const std::string& script, int64_t endMs,
                       const std::vector<std::string>& args = {}, const std::string& dir = "",
                       const std::string& prefix = "");
 
+// Runs kaplix --headless --replay with the recording and the extra
+// arguments, with the environment assignments (such as "HOME=/x") before it.
+HeadlessRun replayKaplix(const std::string& recording, const std::vector<std::string>& args = {},
+                         const std::string& environment = "");
+
 // Whole files as bytes, and the sorted names in a directory.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);

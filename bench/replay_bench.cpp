@@ -1,0 +1,59 @@
+// How much faster than real time a whole recorded game replays headless. Each
+// iteration forks, and the child replays the golden run and ends the way the
+// game ends, so process start-up is not counted but the fork and exit are.
+//
+// Run from a Release build: ./build/bench/bench/kaplix_replay_bench
+
+#include "flow/main_loop.h"
+#include "machine/backend.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void replayWholeGame(benchmark::State& state, const char* name) {
+    std::string base = std::string(KAPLIX_GOLDEN_DIR) + "/" + name;
+    std::string error;
+    if (!loadReplay({base + ".kpr", KAPLIX_VERSION}, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::ifstream dump(base + ".state.json");
+    double recordedSeconds = nlohmann::json::parse(dump)["ms"].get<double>() / 1000;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        pid_t child = fork();
+        if (child == 0) {
+            useBackend(createReplayBackend(nullptr));
+            setDataDirectories({KAPLIX_PICTURE_DIR});
+            setQuitHandler([] {
+                shutDown();
+                exitProgram(0);
+            });
+            initialiseGlobals();
+            runGame();
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the replay did not end cleanly");
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["times_real_time"] = recordedSeconds * state.iterations() / seconds;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(replayWholeGame, four_row_clears, "four-row-clears")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replayWholeGame, slow_fade_and_erase, "slow-fade-and-erase")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replayWholeGame, game_over, "game-over")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replayWholeGame, new_record, "new-record")->Unit(benchmark::kMillisecond);

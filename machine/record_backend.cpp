@@ -1,0 +1,192 @@
+// The recording machine: any backend, with everything the game observes
+// through it written to a file as the run goes. The machine layer decides
+// only on which refresh, retrace or tick an instant falls in, so each clock
+// read is handed on snapped back to the latest of those boundaries: the run
+// goes exactly as it would unrecorded, and the file needs only how many
+// boundaries each read lies from where the last wait was meant to end.
+
+#include "machine/backend.h"
+#include "machine/recording.h"
+#include "machine/timing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class RecordingBackend;
+RecordingBackend* liveRecorder = nullptr;
+
+class RecordingBackend : public Backend {
+  public:
+    RecordingBackend(Backend* inner, std::FILE* file, const RecordSetup& setup)
+        : inner_(inner), file_(file), path_(setup.path),
+          encoder_(setup.programVersion, setup.arguments) {
+        liveRecorder = this;
+        write();
+    }
+
+    int64_t now() override {
+        if (ended_)
+            return endTime_;
+        int64_t step = readClock();
+        if (step - lastWrite_ >= NS_PER_SECOND) {
+            lastWrite_ = step;
+            write();
+        }
+        return step;
+    }
+
+    void sleepUntil(int64_t until, bool wakeOnKey) override {
+        startCall(std::min(until, RECORDING_MAX_NS));
+        inner_->sleepUntil(until, wakeOnKey);
+        finishCall();
+    }
+
+    void poll() override {
+        startCall(-1);
+        inner_->poll();
+        finishCall();
+    }
+
+    uint32_t secondsOfDay() override {
+        uint32_t seconds = inner_->secondsOfDay();
+        if (!ended_)
+            encoder_.timeOfDay(seconds);
+        return seconds;
+    }
+
+    void pressed(KeyPress press) {
+        if (inCall_)
+            keys_.push_back(press);
+    }
+
+    void playerFile(const std::string& name, const std::string& bytes) {
+        if (!ended_)
+            encoder_.file(name, bytes);
+    }
+
+    // The end handler runs from wherever the run ended, perhaps inside a
+    // wait of the inner backend: that call is written first, then the end,
+    // then the one clock read that every later read repeats.
+    void end(EndReason reason) {
+        if (ended_)
+            return;
+        finishCall();
+        encoder_.end(reason == EndReason::EndTime ? 1 : 0);
+        // The last wait may have been meant to last for ever.
+        predicted_ = last_;
+        endTime_ = readClock();
+        ended_ = true;
+        write();
+    }
+
+    void close() {
+        encoder_.close();
+        write();
+        if (std::fclose(file_) != 0 && !failed_)
+            report(std::strerror(errno));
+        file_ = nullptr;
+    }
+
+  private:
+    int64_t readClock() {
+        int64_t step =
+            std::max(clockStep(std::clamp<int64_t>(inner_->now(), 0, RECORDING_MAX_NS)), last_);
+        encoder_.clock(clockStepCount(step) - clockStepCount(predicted_));
+        last_ = predicted_ = step;
+        return step;
+    }
+
+    void startCall(int64_t until) {
+        inCall_ = !ended_;
+        until_ = until;
+    }
+
+    // A call that brought nothing leaves the clock where the wait was meant
+    // to end; keys or a quit may have cut the wait short, so after them the
+    // prediction stays at the last read.
+    void finishCall() {
+        if (!inCall_)
+            return;
+        inCall_ = false;
+        bool quit = quitRequested() && !quitSeen_;
+        quitSeen_ = quitSeen_ || quit;
+        if (keys_.empty() && !quit) {
+            encoder_.plain();
+            predicted_ = std::max(predicted_, until_);
+            return;
+        }
+        encoder_.input(keys_, quit);
+        keys_.clear();
+        write();
+    }
+
+    // Flushed at once, so that a run killed outright leaves all but its last
+    // second readable.
+    void write() {
+        std::string bytes = encoder_.take();
+        if (failed_ || !file_)
+            return;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+            std::fflush(file_) != 0) {
+            report(std::strerror(errno));
+            failed_ = true;
+        }
+    }
+
+    // The game goes on: only the recording is lost.
+    void report(const char* why) {
+        std::fprintf(stderr, "kaplix: cannot write the recording %s: %s\n", path_.c_str(), why);
+    }
+
+    Backend* inner_;
+    std::FILE* file_;
+    std::string path_;
+    RecordingEncoder encoder_;
+    bool failed_ = false;
+    bool inCall_ = false;
+    int64_t until_ = -1;
+    std::vector<KeyPress> keys_;
+    bool quitSeen_ = false;
+    int64_t last_ = 0;
+    int64_t predicted_ = 0;
+    int64_t lastWrite_ = 0;
+    bool ended_ = false;
+    int64_t endTime_ = 0;
+};
+
+bool recordKey(KeyPress press) {
+    liveRecorder->pressed(press);
+    return true;
+}
+
+void recordPlayerFile(const std::string& name, const std::string& bytes) {
+    liveRecorder->playerFile(name, bytes);
+}
+
+} // namespace
+
+Backend* createRecordingBackend(Backend* inner, const RecordSetup& setup, std::string& error) {
+    std::FILE* file = std::fopen(setup.path.c_str(), "wb");
+    if (!file) {
+        error = "cannot create the recording " + setup.path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    Backend* recorder = new RecordingBackend(inner, file, setup);
+    setKeyHook(recordKey);
+    setPlayerFileObserver(recordPlayerFile);
+    return recorder;
+}
+
+void endRecording(EndReason reason) {
+    if (liveRecorder)
+        liveRecorder->end(reason);
+}
+
+void closeRecording() {
+    if (liveRecorder)
+        liveRecorder->close();
+}

@@ -1,0 +1,332 @@
+// The replaying machine: each backend call the game's machine layer makes is
+// answered from a recording, in the same order as in the recorded run, so the
+// game takes the same path and reads the same snapped clock. A window, when
+// given, only paces the replay and shows it.
+
+#include "machine/backend.h"
+#include "machine/recording.h"
+#include "machine/timing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Beyond this the file cannot be a recording of a run on this machine.
+constexpr size_t MAX_RECORDING_BYTES = size_t{1} << 30;
+// Far more steps than a clock read can lie from the last.
+constexpr int64_t MAX_STEPS = int64_t{1} << 50;
+constexpr int STATUS_BAD_RECORDING = 2;
+
+enum class Call { Clock, Wait, TimeOfDay };
+
+const char* callName(Call call) {
+    return call == Call::Clock  ? "a clock read"
+           : call == Call::Wait ? "a poll or wait"
+                                : "the time of day";
+}
+
+const char* opName(RecordedOp::Kind kind) {
+    switch (kind) {
+    case RecordedOp::Clock:
+        return "a clock read";
+    case RecordedOp::Input:
+        return "keys or a quit";
+    case RecordedOp::TimeOfDay:
+        return "the time of day";
+    case RecordedOp::End:
+        return "the end of the run";
+    default:
+        return "plain calls";
+    }
+}
+
+class ReplayBackend;
+ReplayBackend* liveReplay = nullptr;
+
+class ReplayBackend : public Backend {
+  public:
+    ReplayBackend(const std::string& path, Backend* pace, Recording recording)
+        : path_(path), pace_(pace), recording_(std::move(recording)) {
+        liveReplay = this;
+    }
+
+    int64_t now() override {
+        if (ended_)
+            return last_;
+        int64_t t = readClock();
+        pace(t);
+        return t;
+    }
+
+    void sleepUntil(int64_t until, bool) override {
+        if (ended_)
+            return;
+        if (const RecordedOp* op = take(Call::Wait))
+            deliver(*op);
+        else
+            predicted_ = std::max(predicted_, std::min(until, RECORDING_MAX_NS));
+        endIfTheClockRanOut();
+    }
+
+    void poll() override {
+        if (pace_) {
+            pace_->poll();
+            stopIfAsked();
+        }
+        if (ended_)
+            return;
+        if (const RecordedOp* op = take(Call::Wait))
+            deliver(*op);
+        endIfTheClockRanOut();
+    }
+
+    uint32_t secondsOfDay() override {
+        const RecordedOp* op = ended_ ? nullptr : take(Call::TimeOfDay);
+        return op ? static_cast<uint32_t>(op->value) : 0;
+    }
+
+    bool letThrough(KeyPress press) {
+        if (delivering_)
+            return true;
+        if (press.scan == SCAN_ESC)
+            stopAsked_ = true;
+        return false;
+    }
+
+    // The recorded end comes first, then the one clock read the dumps see.
+    void gameEnded() {
+        if (ended_)
+            return;
+        ending_ = true;
+        if (!stopping_) {
+            bool atEnd = endReached_ || (runLeft_ == 0 && !late_ && next_ < recording_.ops.size() &&
+                                         recording_.ops[next_].kind == RecordedOp::End);
+            if (!atEnd)
+                std::fprintf(stderr, "kaplix: %s: the game ended before its recording did\n",
+                             path_.c_str());
+            else if (!endReached_)
+                next_++;
+            predicted_ = last_;
+            if (runLeft_ > 0 || late_ || next_ < recording_.ops.size())
+                readClock();
+            if (!recording_.closed)
+                std::fprintf(stderr, "kaplix: %s: %s, after the end of the run\n", path_.c_str(),
+                             recording_.problem.c_str());
+        }
+        ended_ = true;
+    }
+
+  private:
+    // The next call's outcome: nullptr for a plain one.
+    const RecordedOp* take(Call call) {
+        static const RecordedOp LATE_BY_ONE{RecordedOp::Clock, false, 1, {}, 0};
+        for (;;) {
+            if (runLeft_ > 0) {
+                runLeft_--;
+                if (call == Call::TimeOfDay)
+                    outOfStep(call, RecordedOp::Plain);
+                return nullptr;
+            }
+            if (late_) {
+                late_ = false;
+                if (call != Call::Clock)
+                    outOfStep(call, RecordedOp::Clock);
+                return call == Call::Clock ? &LATE_BY_ONE : nullptr;
+            }
+            if (next_ == recording_.ops.size()) {
+                ranOut();
+                return nullptr;
+            }
+            const RecordedOp& op = recording_.ops[next_++];
+            at_ = op.offset;
+            switch (op.kind) {
+            case RecordedOp::Plain:
+                runLeft_ = op.value;
+                continue;
+            case RecordedOp::PlainLate:
+                runLeft_ = op.value;
+                late_ = true;
+                continue;
+            case RecordedOp::Clock:
+                return call == Call::Clock ? &op : outOfStep(call, op.kind);
+            case RecordedOp::Input:
+                return call == Call::Wait ? &op : outOfStep(call, op.kind);
+            case RecordedOp::TimeOfDay:
+                return call == Call::TimeOfDay ? &op : outOfStep(call, op.kind);
+            case RecordedOp::End:
+                return outOfStep(call, op.kind);
+            }
+        }
+    }
+
+    int64_t readClock() {
+        const RecordedOp* op = take(Call::Clock);
+        int64_t steps = op ? op->value : 0;
+        int64_t t = clockStep(predicted_);
+        if (steps != 0) {
+            int64_t count =
+                steps > -MAX_STEPS && steps < MAX_STEPS ? clockStepCount(predicted_) + steps : -1;
+            if (count < clockStepCount(last_))
+                return damaged("a clock read no earlier than the one before");
+            t = clockStepAtCount(count, steps > 0 ? predicted_ : last_);
+            if (t < 0)
+                return damaged("a clock read within 146 years");
+        }
+        last_ = predicted_ = t;
+        return t;
+    }
+
+    void deliver(const RecordedOp& op) {
+        delivering_ = true;
+        for (KeyPress press : op.keys)
+            pushKeyPress(press);
+        delivering_ = false;
+        if (op.quit) {
+            recordedQuit_ = true;
+            requestQuit();
+        }
+    }
+
+    // A headless run that reached its end time ends inside the wait where it
+    // did so; the replay does the same there.
+    void endIfTheClockRanOut() {
+        if (runLeft_ == 0 && !late_ && next_ < recording_.ops.size() &&
+            recording_.ops[next_].kind == RecordedOp::End && recording_.ops[next_].value == 1) {
+            next_++;
+            endReached_ = true;
+            endRun(EndReason::EndTime, 0);
+        }
+    }
+
+    void pace(int64_t t) {
+        if (!pace_)
+            return;
+        while (pace_->now() < t) {
+            pace_->sleepUntil(t, false);
+            stopIfAsked();
+        }
+    }
+
+    void stopIfAsked() {
+        if (stopping_ || ending_ || !(stopAsked_ || (quitRequested() && !recordedQuit_)))
+            return;
+        std::fprintf(stderr, "kaplix: the replay of %s was stopped\n", path_.c_str());
+        stop(0);
+    }
+
+    void ranOut() {
+        if (ending_)
+            return;
+        if (recording_.closed)
+            std::fprintf(stderr, "kaplix: %s: the run goes on past the end of its recording\n",
+                         path_.c_str());
+        else
+            std::fprintf(stderr, "kaplix: %s: %s; the replay stops there\n", path_.c_str(),
+                         recording_.problem.c_str());
+        stop(STATUS_BAD_RECORDING);
+    }
+
+    const RecordedOp* outOfStep(Call call, RecordedOp::Kind held) {
+        if (ending_)
+            return nullptr;
+        std::fprintf(
+            stderr,
+            "kaplix: %s: offset %zu: expected %s, the game made %s: the replay went out of "
+            "step with its recording\n",
+            path_.c_str(), at_, opName(held), callName(call));
+        stop(STATUS_BAD_RECORDING);
+    }
+
+    int64_t damaged(const char* expected) {
+        if (ending_)
+            return last_;
+        std::fprintf(stderr, "kaplix: %s: offset %zu: expected %s\n", path_.c_str(), at_, expected);
+        stop(STATUS_BAD_RECORDING);
+    }
+
+    [[noreturn]] void stop(int status) {
+        stopping_ = true;
+        endRun(EndReason::ReplayStopped, status);
+    }
+
+    std::string path_;
+    Backend* pace_;
+    Recording recording_;
+    size_t next_ = 0;
+    size_t at_ = 0;
+    int64_t runLeft_ = 0;
+    bool late_ = false;
+    int64_t last_ = 0;
+    int64_t predicted_ = 0;
+    bool delivering_ = false;
+    bool recordedQuit_ = false;
+    bool stopAsked_ = false;
+    bool stopping_ = false;
+    bool ending_ = false;
+    bool endReached_ = false;
+    bool ended_ = false;
+};
+
+bool replayKey(KeyPress press) {
+    return liveReplay->letThrough(press);
+}
+
+std::string loadedPath;
+Recording loaded;
+
+} // namespace
+
+bool loadReplay(const ReplaySetup& setup, std::string& error) {
+    std::ifstream file(setup.path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the recording " + setup.path;
+        return false;
+    }
+    std::string bytes;
+    char chunk[65536];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        bytes.append(chunk, static_cast<size_t>(file.gcount()));
+        if (bytes.size() > MAX_RECORDING_BYTES) {
+            error = setup.path + " is far too large to be a recording";
+            return false;
+        }
+    }
+    if (file.bad()) {
+        error = "cannot read the recording " + setup.path;
+        return false;
+    }
+    Recording& recording = loaded;
+    if (!parseRecording(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), recording)) {
+        error = setup.path + ": " + recording.problem;
+        return false;
+    }
+    if (recording.programVersion != setup.programVersion)
+        std::fprintf(stderr,
+                     "kaplix: %s was recorded by kaplix %s, this is %s: the replay may not follow "
+                     "it\n",
+                     setup.path.c_str(), recording.programVersion.c_str(),
+                     setup.programVersion.c_str());
+    // The first reading of each file is the one the run's start saw.
+    std::vector<PlayerFile> files;
+    for (const RecordedFile& recorded : recording.files)
+        if (std::none_of(files.begin(), files.end(),
+                         [&](const PlayerFile& f) { return f.name == recorded.name; }))
+            files.push_back({recorded.name, recorded.bytes});
+    usePlayerFiles(files);
+    loadedPath = setup.path;
+    return true;
+}
+
+Backend* createReplayBackend(Backend* pace) {
+    Backend* replay = new ReplayBackend(loadedPath, pace, std::move(loaded));
+    setKeyHook(replayKey);
+    return replay;
+}
+
+void replayGameEnded() {
+    if (liveReplay)
+        liveReplay->gameEnded();
+}
