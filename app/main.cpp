@@ -1,6 +1,7 @@
 // The kaplix executable: reads the command line, starts the window or the
 // headless backend, and hands over to the game's main flow.
 
+#include "app/config.h"
 #include "app/dumps.h"
 #include "app/key_script.h"
 #include "app/options.h"
@@ -78,7 +79,11 @@ int main(int argc, char** argv) {
         backend = createHeadlessBackend(setup);
     } else {
         WindowSetup setup;
-        setup.fullscreen = options.fullscreen;
+        std::string config = options.configFile.empty() ? defaultConfigPath() : options.configFile;
+        if (!config.empty())
+            for (const std::string& warning : loadConfig(config, setup))
+                std::fprintf(stderr, "kaplix: %s\n", warning.c_str());
+        applyCommandLine(options, setup);
         backend = createWindowBackend(setup, error);
         if (!backend) {
             std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());

@@ -1,17 +1,25 @@
 #include "app/options.h"
 
 #include "app/key_script.h"
+#include "machine/backend.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 const char* const USAGE =
-    "usage: kaplix [--fullscreen] [--dir DIR] [--data-dir DIR]\n"
+    "usage: kaplix [--config FILE] [--fullscreen | --windowed] [--window-size WxH]\n"
+    "              [--reduced-flashing] [--no-gamepad] [--dir DIR] [--data-dir DIR]\n"
     "       kaplix --headless --keys FILE --end-ms MS [--time-of-day S] [--dir DIR]\n"
     "              [--data-dir DIR] [--dump-state FILE] [--dump-screen FILE]\n"
     "\n"
+    "  --config FILE      the port's settings and key bindings (default\n"
+    "                     $XDG_CONFIG_HOME/kaplix/kaplix.conf or ~/.config/kaplix/kaplix.conf)\n"
     "  --fullscreen       start in fullscreen (Alt+Enter or F11 toggles it)\n"
+    "  --windowed         start in a window\n"
+    "  --window-size WxH  the window's size at the start\n"
+    "  --reduced-flashing at most three flashes a second on the screen\n"
+    "  --no-gamepad       no gamepad, the keyboard only\n"
     "  --dir DIR          where the settings and record files are kept\n"
     "                     (default $XDG_DATA_HOME/kaplix or ~/.local/share/kaplix)\n"
     "  --data-dir DIR     where the background pictures are found\n"
@@ -32,6 +40,21 @@ template <typename Number> bool parseNumber(const char* text, Number& value) {
 }
 
 } // namespace
+
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    size_t cross = text.find('x');
+    if (cross == std::string::npos)
+        return false;
+    std::string across = text.substr(0, cross), down = text.substr(cross + 1);
+    int w = 0, h = 0;
+    if (!parseNumber(across.c_str(), w) || !parseNumber(down.c_str(), h) ||
+        w < MINIMUM_WINDOW_WIDTH || h < MINIMUM_WINDOW_HEIGHT || w > MAXIMUM_WINDOW_SIDE ||
+        h > MAXIMUM_WINDOW_SIDE)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
 
 // A relative XDG_DATA_HOME is to be ignored like an unset one. Without a home
 // the files stay in the current directory.
@@ -63,13 +86,27 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.version = true;
         } else if (option == "--headless") {
             options.headless = true;
-        } else if (option == "--fullscreen") {
-            options.fullscreen = true;
+        } else if (option == "--fullscreen" || option == "--windowed") {
+            options.fullscreen = option == "--fullscreen";
+        } else if (option == "--reduced-flashing") {
+            options.reducedFlashing = true;
+        } else if (option == "--no-gamepad") {
+            options.gamepad = false;
+        } else if (option == "--window-size") {
+            if (!(text = value()))
+                return false;
+            if (!parseWindowSize(text, options.windowWidth, options.windowHeight)) {
+                error = "--window-size needs WIDTHxHEIGHT, at least " +
+                        std::to_string(MINIMUM_WINDOW_WIDTH) + "x" +
+                        std::to_string(MINIMUM_WINDOW_HEIGHT) + ", not '" + text + "'";
+                return false;
+            }
         } else if (option == "--keys" || option == "--dir" || option == "--data-dir" ||
-                   option == "--dump-state" || option == "--dump-screen") {
+                   option == "--dump-state" || option == "--dump-screen" || option == "--config") {
             if (!(text = value()))
                 return false;
             std::string& target = option == "--keys"         ? options.keysFile
+                                  : option == "--config"     ? options.configFile
                                   : option == "--dir"        ? options.dir
                                   : option == "--data-dir"   ? options.dataDir
                                   : option == "--dump-state" ? options.dumpStateFile

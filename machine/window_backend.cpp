@@ -4,28 +4,25 @@
 // 640 x 400 text screen.
 
 #include "machine/backend.h"
+#include "machine/flash_limiter.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
+#include "machine/window_gamepad.h"
 #include "machine/window_keys.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <thread>
 
 namespace {
-
-// The window's default size shows each pixel as 3 x 3.6 dots.
-constexpr int DEFAULT_WIDTH = 960;
-constexpr int DEFAULT_HEIGHT = 720;
-// Smaller, the picture would lose rows.
-constexpr int MINIMUM_WIDTH = 320;
-constexpr int MINIMUM_HEIGHT = 240;
 
 // Where the picture goes in a window of the given size, and the whole multiple
 // of 320 x 200 it is first enlarged to with sharp pixels. The text screen's
@@ -70,8 +67,10 @@ WindowBackend* liveWindow = nullptr;
 
 class WindowBackend : public Backend {
   public:
-    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame, SDL_Texture* text)
+    WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame, SDL_Texture* text,
+                  bool reducedFlashing)
         : window_(window), renderer_(renderer), frame_(frame), text_(text),
+          limiter_(reducedFlashing ? std::make_unique<FlashLimiter>() : nullptr),
           start_(std::chrono::steady_clock::now()) {
         liveWindow = this;
         // Black, not whatever the window held, until the first refresh.
@@ -82,6 +81,7 @@ class WindowBackend : public Backend {
 
     ~WindowBackend() override {
         liveWindow = nullptr;
+        stopGamepads();
         if (scaled_)
             SDL_DestroyTexture(scaled_);
         SDL_DestroyTexture(text_);
@@ -110,10 +110,11 @@ class WindowBackend : public Backend {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             handleEvent(event);
+        repeatGamepadDirections(now());
         int64_t refresh = refreshIndex(now());
         if (refresh != lastRefresh_) {
             lastRefresh_ = refresh;
-            if (screenChanged()) {
+            if (screenChanged() || (limiter_ && limiter_->holding())) {
                 takeFrame();
                 show();
             }
@@ -175,6 +176,8 @@ class WindowBackend : public Backend {
                      event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 show();
             break;
+        default:
+            handleGamepadEvent(event, now());
         }
     }
 
@@ -201,6 +204,8 @@ class WindowBackend : public Backend {
             std::memcpy(shownText_, textPage, sizeof shownText_);
             renderTextPage(shownText_, hostColour(&shownPalette_[3 * TEXT_PAPER]),
                            hostColour(&shownPalette_[3 * TEXT_INK]), textPixels_);
+            if (limiter_)
+                limiter_->filter(textPixels_, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT, now());
             SDL_UpdateTexture(text_, nullptr, textPixels_, TEXT_SCREEN_WIDTH * 4);
             return;
         }
@@ -210,6 +215,8 @@ class WindowBackend : public Backend {
             colours[i] = hostColour(&shownPalette_[3 * i]);
         for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
             pixels_[i] = colours[shownScreen_[i]];
+        if (limiter_)
+            limiter_->filter(pixels_, SCREEN_WIDTH, SCREEN_HEIGHT, now());
         SDL_UpdateTexture(frame_, nullptr, pixels_, SCREEN_WIDTH * 4);
     }
 
@@ -260,6 +267,7 @@ class WindowBackend : public Backend {
     SDL_Texture* frame_;
     SDL_Texture* text_;
     SDL_Texture* scaled_ = nullptr;
+    std::unique_ptr<FlashLimiter> limiter_; // with reduced flashing only
     int scaledWidth_ = 0;
     int scaledHeight_ = 0;
     std::chrono::steady_clock::time_point start_;
@@ -302,15 +310,19 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
         std::atexit(SDL_Quit);
         quitRegistered = true;
     }
+    setKeyBindings(setup.bindings);
+    const char* noGamepad = nullptr;
+    if (setup.gamepad && !startGamepads(noGamepad))
+        std::fprintf(stderr, "kaplix: no gamepads: %s\n", noGamepad);
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_Window* window = SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          DEFAULT_WIDTH, DEFAULT_HEIGHT, flags);
+                                          setup.width, setup.height, flags);
     if (!window) {
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(window, MINIMUM_WIDTH, MINIMUM_HEIGHT);
+    SDL_SetWindowMinimumSize(window, MINIMUM_WINDOW_WIDTH, MINIMUM_WINDOW_HEIGHT);
     if (setup.fullscreen)
         SDL_ShowCursor(SDL_DISABLE);
 
@@ -332,7 +344,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
         SDL_DestroyWindow(window);
         return nullptr;
     }
-    return new WindowBackend(window, renderer, frame, text);
+    return new WindowBackend(window, renderer, frame, text, setup.reducedFlashing);
 }
 
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -1,5 +1,6 @@
 #include "machine/window_keys.h"
 
+#include "machine/key_bindings.h"
 #include "machine/key_names.h"
 
 namespace {
@@ -61,6 +62,8 @@ constexpr KeypadKey KEYPAD_KEYS[] = {
 } // namespace
 
 std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
+    if (const KeyBinding* bound = findKeyBinding(key.scancode))
+        return bound->press;
     bool shift = (key.mod & KMOD_SHIFT) != 0;
     int letter = -1;
     if (key.sym >= SDLK_a && key.sym <= SDLK_z)
