@@ -9,10 +9,11 @@
 
 namespace {
 
-// The judgement looks at a grid of 160 x 100 points of the frame, enough to
-// weigh each block by its area without reading every pixel of the text screen.
+// The judgement looks at a grid of 160 x 200 points of the frame: every row of
+// the 320 x 200 screen, so that no band of the well slips between them, and
+// no more of the text screen than its lines need.
 constexpr int SAMPLES_ACROSS = 160;
-constexpr int SAMPLES_DOWN = 100;
+constexpr int SAMPLES_DOWN = 200;
 constexpr int64_t LONG_AGO = INT64_MIN / 4;
 
 // Relative luminance and the red measure of the guidelines, from sRGB.
@@ -62,8 +63,10 @@ void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
     size_t size = static_cast<size_t>(width) * height;
     shown_.assign(pixels, pixels + size);
     given_.assign(pixels, pixels + size);
+    before_.assign(pixels, pixels + size);
     Block fresh;
-    std::fill(std::begin(fresh.swings), std::end(fresh.swings), LONG_AGO);
+    std::fill(std::begin(fresh.returns), std::end(fresh.returns), LONG_AGO);
+    fresh.lastSwing = LONG_AGO;
     fresh.frameSwing = LONG_AGO;
     fresh.held = false;
     blocks_.assign(COLUMNS * ROWS, fresh);
@@ -97,7 +100,7 @@ bool FlashLimiter::blockSwings(int block, const uint32_t* from, const uint32_t* 
             samples++;
             swinging += swings(from[at], to[at]);
         }
-    return samples > 0 && swinging * 4 >= samples;
+    return samples > 0 && swinging * 10 >= samples;
 }
 
 void FlashLimiter::copyBlock(int block, const uint32_t* from, uint32_t* to) const {
@@ -123,14 +126,21 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t ns) {
             copyBlock(b, pixels, shown_.data());
             continue;
         }
-        bool strobe = ns - block.swings[SWINGS_PER_SECOND - 1] < STROBE_NS;
-        bool budgetSpent = ns - block.swings[0] < NS_PER_SECOND;
-        if (block.held || strobe || budgetSpent) {
+        // Swinging back to what it showed before its last swing, the block
+        // would complete a flash.
+        bool flash = !blockSwings(b, before_.data(), pixels);
+        bool strobe = ns - block.lastSwing < STROBE_NS;
+        bool flashesSpent = flash && ns - block.returns[0] < NS_PER_SECOND;
+        if (block.held || strobe || flashesSpent) {
             block.held = true;
             continue;
         }
-        std::move(block.swings + 1, block.swings + SWINGS_PER_SECOND, block.swings);
-        block.swings[SWINGS_PER_SECOND - 1] = ns;
+        if (flash) {
+            std::move(block.returns + 1, block.returns + FLASHES_PER_SECOND, block.returns);
+            block.returns[FLASHES_PER_SECOND - 1] = ns;
+        }
+        block.lastSwing = ns;
+        copyBlock(b, shown_.data(), before_.data());
         copyBlock(b, pixels, shown_.data());
     }
     size_t size = static_cast<size_t>(width) * height;

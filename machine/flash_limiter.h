@@ -3,12 +3,14 @@
 // a second. A flash is a pair of opposite swings, of brightness (a tenth of
 // the whole range, the darker side below four fifths) or of saturated red, as
 // the accessibility guidelines count them. The screen is judged in blocks of
-// a 16 x 20 grid; a block whose frame would swing again within two refreshes
-// of its last swing is strobing, and shows what it last showed until its
-// frame has been steady for a moment. The game's strobes (the fatal flash,
-// the row blink, the bonus band) so hold still on their first state: the
-// fatal flash stays red, its message readable on it. Besides, no block swings
-// more than six times in any second.
+// a 16 x 20 grid, a block swinging when a tenth of it does. A block whose
+// frame would swing again within two refreshes of its last swing is
+// strobing, and shows what it last showed until its frame has been steady
+// for a moment. The game's strobes (the fatal flash, the row blink, the bonus
+// band) so hold still on their first state: the fatal flash stays red, its
+// message readable on it. Besides, no block swings back to what it showed
+// before (a flash) more than three times in any second. Pieces moving and
+// fades pass as they are.
 //
 // Presentation only: the game's screen, palette and clock never see it.
 #pragma once
@@ -35,12 +37,13 @@ class FlashLimiter {
     static constexpr int64_t STROBE_NS = 30000000;
     // How long a strobing block's frame must keep still before it is shown.
     static constexpr int64_t SETTLE_NS = 100000000;
-    static constexpr int SWINGS_PER_SECOND = 6;
+    static constexpr int FLASHES_PER_SECOND = 3;
 
   private:
     struct Block {
-        int64_t swings[SWINGS_PER_SECOND]; // the last ones let through, oldest first
-        int64_t frameSwing;                // when the given frame last swung
+        int64_t returns[FLASHES_PER_SECOND]; // the last flashes let through, oldest first
+        int64_t lastSwing;                   // the last swing let through
+        int64_t frameSwing;                  // when the given frame last swung
         bool held;
     };
 
@@ -57,7 +60,8 @@ class FlashLimiter {
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> shown_;
-    std::vector<uint32_t> given_; // the frame given last time
+    std::vector<uint32_t> given_;  // the frame given last time
+    std::vector<uint32_t> before_; // each block as shown before its last swing
     std::vector<Block> blocks_;
     // The game's frames hold few colours: their pairs are judged once.
     struct Judged {
