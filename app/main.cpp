@@ -2,6 +2,7 @@
 // headless backend (under a recorder, or a replay in their place), and hands
 // over to the game's main flow.
 
+#include "app/config.h"
 #include "app/dumps.h"
 #include "app/key_script.h"
 #include "app/options.h"
@@ -103,8 +104,11 @@ int main(int argc, char** argv) {
         backend = createHeadlessBackend(setup);
     } else {
         WindowSetup setup;
-        setup.fullscreen = options.fullscreen;
-        setup.pauseOnFocusLoss = options.pauseOnFocusLoss;
+        std::string config = options.configFile.empty() ? defaultConfigPath() : options.configFile;
+        if (!config.empty())
+            for (const std::string& warning : loadConfig(config, setup))
+                std::fprintf(stderr, "kaplix: %s\n", warning.c_str());
+        applyCommandLine(options, setup);
         backend = createWindowBackend(setup, error);
         if (!backend) {
             std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());

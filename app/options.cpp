@@ -2,20 +2,29 @@
 
 #include "app/key_script.h"
 #include "app/quoted.h"
+#include "machine/backend.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 const char* const USAGE =
-    "usage: kaplix [--fullscreen] [--no-pause-on-focus-loss] [--dir DIR] [--data-dir DIR]\n"
+    "usage: kaplix [--config FILE] [--fullscreen | --windowed] [--window-size WxH]\n"
+    "              [--reduced-flashing] [--no-gamepad] [--no-pause-on-focus-loss]\n"
+    "              [--dir DIR] [--data-dir DIR]\n"
     "              [--record FILE] [--dump-state FILE] [--dump-screen FILE]\n"
     "       kaplix --headless --keys FILE --end-ms MS [--time-of-day S] [--dir DIR]\n"
     "              [--data-dir DIR] [--record FILE] [--dump-state FILE] [--dump-screen FILE]\n"
     "       kaplix [--headless] --replay FILE [--fullscreen] [--data-dir DIR]\n"
     "              [--dump-state FILE] [--dump-screen FILE]\n"
     "\n"
+    "  --config FILE      the port's settings and key bindings (default\n"
+    "                     $XDG_CONFIG_HOME/kaplix/kaplix.conf or ~/.config/kaplix/kaplix.conf)\n"
     "  --fullscreen       start in fullscreen (Alt+Enter or F11 toggles it)\n"
+    "  --windowed         start in a window\n"
+    "  --window-size WxH  the window's size at the start\n"
+    "  --reduced-flashing at most three flashes a second on the screen\n"
+    "  --no-gamepad       no gamepad, the keyboard only\n"
     "  --no-pause-on-focus-loss\n"
     "                     keep the game going while its window is unfocused\n"
     "  --dir DIR          where the settings and record files are kept\n"
@@ -46,6 +55,21 @@ template <typename Number> bool parseNumber(const char* text, Number& value) {
 }
 
 } // namespace
+
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    size_t cross = text.find('x');
+    if (cross == std::string::npos)
+        return false;
+    std::string across = text.substr(0, cross), down = text.substr(cross + 1);
+    int w = 0, h = 0;
+    if (!parseNumber(across.c_str(), w) || !parseNumber(down.c_str(), h) ||
+        w < MINIMUM_WINDOW_WIDTH || h < MINIMUM_WINDOW_HEIGHT || w > MAXIMUM_WINDOW_SIDE ||
+        h > MAXIMUM_WINDOW_SIDE)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
 
 // A relative XDG_DATA_HOME is to be ignored like an unset one. Without a home
 // the files stay in the current directory.
@@ -78,13 +102,26 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.version = true;
         } else if (option == "--headless") {
             options.headless = true;
-        } else if (option == "--fullscreen") {
-            options.fullscreen = true;
+        } else if (option == "--fullscreen" || option == "--windowed") {
+            options.fullscreen = option == "--fullscreen";
         } else if (option == "--no-pause-on-focus-loss") {
             options.pauseOnFocusLoss = false;
+        } else if (option == "--reduced-flashing") {
+            options.reducedFlashing = true;
+        } else if (option == "--no-gamepad") {
+            options.gamepad = false;
+        } else if (option == "--window-size") {
+            if (!(text = value()))
+                return false;
+            if (!parseWindowSize(text, options.windowWidth, options.windowHeight)) {
+                error = "--window-size needs WIDTHxHEIGHT, at least " +
+                        std::to_string(MINIMUM_WINDOW_WIDTH) + "x" +
+                        std::to_string(MINIMUM_WINDOW_HEIGHT) + ", not " + quoted(text);
+                return false;
+            }
         } else if (option == "--keys" || option == "--dir" || option == "--data-dir" ||
                    option == "--dump-state" || option == "--dump-screen" || option == "--record" ||
-                   option == "--replay") {
+                   option == "--replay" || option == "--config") {
             if (!(text = value()))
                 return false;
             // An empty value is a slip (an unset variable, say), never a
@@ -94,6 +131,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             std::string& target = option == "--keys"          ? options.keysFile
+                                  : option == "--config"      ? options.configFile
                                   : option == "--dir"         ? options.dir
                                   : option == "--data-dir"    ? options.dataDir
                                   : option == "--dump-state"  ? options.dumpStateFile

@@ -4,14 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
-    bool fullscreen = false;
-    bool pauseOnFocusLoss = true;
+    // The window's options: unset, the config file decides.
+    std::string configFile;
+    std::optional<bool> fullscreen;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    std::optional<bool> reducedFlashing;
+    std::optional<bool> gamepad;
+    std::optional<bool> pauseOnFocusLoss;
     std::string keysFile;
     int64_t endMs = -1;
     uint32_t timeOfDay = 0;
@@ -26,6 +33,11 @@ struct Options {
 // False with a message in error when the command line cannot be used.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 extern const char* const USAGE;
+
+// "WIDTHxHEIGHT" within the window's limits, for the command line and the
+// config file alike.
+constexpr int MAXIMUM_WINDOW_SIDE = 16384;
+bool parseWindowSize(const std::string& text, int& width, int& height);
 
 // Where the settings and record files go without --dir: the user's data
 // directory, made only when the first file is saved.

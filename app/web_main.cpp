@@ -5,13 +5,15 @@
 // The page passes "--time-of-day S" when its address asks for a fixed start.
 
 #include "app/dumps.h"
-#include "app/options.h"
+#include "display/palette.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
 
 #include <emscripten.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -31,9 +33,25 @@ void writeDumps(EndReason reason) {
     std::ofstream(KEY_SCRIPT) << browserKeyScript();
 }
 
+// As in the window: during the fatal flash, whose saves are done, a quit only
+// cuts the flash short.
 void quitGame() {
+    if (fatalExitTaken)
+        exitProgram(FATAL_EXIT_STATUS);
     shutDown();
     exitProgram(0);
+}
+
+// The page's only arguments, "--time-of-day S", or none.
+bool readArguments(int argc, char** argv, BrowserSetup& setup) {
+    if (argc == 1)
+        return true;
+    if (argc != 3 || std::strcmp(argv[1], "--time-of-day") != 0)
+        return false;
+    const char* end = argv[2] + std::strlen(argv[2]);
+    auto [stop, problem] = std::from_chars(argv[2], end, setup.timeOfDay);
+    setup.fixedTimeOfDay = true;
+    return problem == std::errc() && stop == end;
 }
 
 } // namespace
@@ -45,15 +63,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_dump() {
 }
 
 int main(int argc, char** argv) {
-    Options options;
-    std::string error;
-    if (!parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "kaplix: %s\n", error.c_str());
+    BrowserSetup setup;
+    if (!readArguments(argc, argv, setup)) {
+        std::fprintf(stderr, "kaplix: the page gives only --time-of-day SECONDS\n");
         return 2;
     }
-    BrowserSetup setup;
-    setup.fixedTimeOfDay = argc > 1;
-    setup.timeOfDay = options.timeOfDay;
     useBackend(createBrowserBackend(setup));
     setFileDirectory(PLAYER_DIRECTORY);
     setDataDirectories({PICTURE_DIRECTORY});

@@ -8,6 +8,7 @@
 // The app starts exactly one backend before the game's first machine call.
 #pragma once
 
+#include "machine/key_bindings.h"
 #include "machine/machine.h"
 
 #include <cstddef>
@@ -133,10 +134,18 @@ using UploadObserver = void (*)(const uint8_t* palette);
 void setUploadObserver(UploadObserver observer);
 
 // The backends. Each returns nullptr and says why in error when it cannot run.
+// The window backend's own settings, from the config file and the command line.
+constexpr int MINIMUM_WINDOW_WIDTH = 320; // smaller, the picture would lose rows
+constexpr int MINIMUM_WINDOW_HEIGHT = 240;
 struct WindowSetup {
     bool fullscreen = false;
-    // Hold the machine while the window is unfocused or minimised.
+    // Each pixel shown as 3 x 3.6 dots.
+    int width = 960;
+    int height = 720;
     bool pauseOnFocusLoss = true;
+    bool reducedFlashing = false; // see flash_limiter.h
+    bool gamepad = true;
+    std::vector<KeyBinding> bindings; // see key_bindings.h
 };
 Backend* createWindowBackend(const WindowSetup& setup, std::string& error);
 // The window's pixels as last shown (ARGB, row-major), for the window tests.

@@ -7,8 +7,10 @@
 // the buffer, so the game cannot tell that time passed.
 
 #include "machine/backend.h"
+#include "machine/flash_limiter.h"
 #include "machine/timing.h"
 #include "machine/window_connection.h"
+#include "machine/window_gamepad.h"
 #include "machine/window_icon.h"
 #include "machine/window_keys.h"
 #include "machine/window_present.h"
@@ -27,12 +29,6 @@
 
 namespace {
 
-// The window's default size shows each pixel as 3 x 3.6 dots.
-constexpr int DEFAULT_WIDTH = 960;
-constexpr int DEFAULT_HEIGHT = 720;
-// Smaller, the picture would lose rows.
-constexpr int MINIMUM_WIDTH = 320;
-constexpr int MINIMUM_HEIGHT = 240;
 // The arrow goes once the mouse has rested this long over the window.
 constexpr int64_t CURSOR_REST_NS = 2 * NS_PER_SECOND;
 // The longest single wait, so that a signal is seen soon even if the event
@@ -58,6 +54,7 @@ class WindowBackend : public Backend {
 
     ~WindowBackend() override {
         liveWindow = nullptr;
+        stopGamepads();
         presenter_.reset();
         SDL_DestroyWindow(window_);
     }
@@ -87,10 +84,13 @@ class WindowBackend : public Backend {
         }
         if (paused_)
             return;
+        repeatGamepadDirections(now());
         int64_t refresh = refreshIndex(now());
         if (refresh != lastRefresh_) {
             lastRefresh_ = refresh;
-            if (screenChanged()) {
+            // A frame the flash limiter holds back is shown again until it
+            // has caught up with the screen.
+            if (screenChanged() || presenter_->holding()) {
                 takeFrame();
                 presenter_->present(shown_, false);
                 lastPresent_ = std::chrono::steady_clock::now();
@@ -174,6 +174,11 @@ class WindowBackend : public Backend {
             break;
         case SDL_WINDOWEVENT:
             handleWindowEvent(event.window.event);
+            break;
+        default:
+            // A pad's buttons are keys too: a paused machine takes none.
+            if (!paused_)
+                handleGamepadEvent(event, now());
             break;
         }
     }
@@ -324,8 +329,8 @@ std::string noWindowReason(const std::string& sdlError) {
 
 SDL_Window* createWindow(const WindowSetup& setup) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    return SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DEFAULT_WIDTH,
-                            DEFAULT_HEIGHT, flags);
+    return SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, setup.width,
+                            setup.height, flags);
 }
 
 void setIcon(SDL_Window* window) {
@@ -367,6 +372,11 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
         quitRegistered = true;
     }
 
+    setKeyBindings(setup.bindings);
+    const char* noGamepad = nullptr;
+    if (setup.gamepad && !startGamepads(noGamepad))
+        std::fprintf(stderr, "kaplix: no gamepads: %s\n", noGamepad);
+
     SDL_Window* window = createWindow(setup);
     if (!window) {
         error = SDL_GetError();
@@ -379,7 +389,9 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
         return nullptr;
     }
     // After the renderer, which may have made the window again.
-    SDL_SetWindowMinimumSize(window, MINIMUM_WIDTH, MINIMUM_HEIGHT);
+    SDL_SetWindowMinimumSize(window, MINIMUM_WINDOW_WIDTH, MINIMUM_WINDOW_HEIGHT);
+    if (setup.reducedFlashing)
+        presenter->limitFlashes(std::make_unique<FlashLimiter>());
     watchTheConnection(window, onDisplayLost);
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss);
 }

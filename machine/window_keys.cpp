@@ -1,5 +1,6 @@
 #include "machine/window_keys.h"
 
+#include "machine/key_bindings.h"
 #include "machine/pc_keys.h"
 
 // SDL's scan codes are the USB HID usages the shared table is keyed by.
@@ -7,6 +8,8 @@ static_assert(SDL_SCANCODE_A == USAGE_A && SDL_SCANCODE_Z == USAGE_Z &&
               SDL_SCANCODE_ESCAPE == 0x29 && SDL_SCANCODE_KP_PERIOD == 0x63);
 
 std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
+    if (const KeyBinding* bound = findKeyBinding(key.scancode))
+        return bound->press;
     bool shift = (key.mod & KMOD_SHIFT) != 0;
     int letter = -1;
     if (key.sym >= SDLK_a && key.sym <= SDLK_z)

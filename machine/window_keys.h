@@ -1,6 +1,7 @@
 // How the window's key presses become the PC keyboard's scan and character
-// codes: letters by what they type on the player's layout, everything else by
-// where the key is, with the characters of the US layout.
+// codes: the player's bindings first, then letters by what they type on the
+// player's layout, everything else by where the key is, with the characters
+// of the US layout.
 #pragma once
 
 #include "machine/machine.h"

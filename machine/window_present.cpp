@@ -3,6 +3,7 @@
 #include "machine/text_font.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -119,9 +120,19 @@ SDL_Rect pictureRect(int width, int height) {
 }
 
 void Presenter::present(const Frame& frame, bool paused) {
-    frame_ = frame;
     paused_ = paused;
+    frameColours(frame, shown_, sourceWidth_, sourceHeight_);
+    if (limiter_) {
+        int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+        limiter_->filter(shown_.data(), sourceWidth_, sourceHeight_, ns);
+    }
     repeat();
+}
+
+void Presenter::limitFlashes(std::unique_ptr<FlashLimiter> limiter) {
+    limiter_ = std::move(limiter);
 }
 
 void Presenter::repeat() {
@@ -143,7 +154,7 @@ void Presenter::repeat() {
 // One pass over the window's picture rectangle: each window row is either a
 // copy of the row above (the same picture row, enlarged) or made afresh.
 void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
-    frameColours(frame_, source_, sourceWidth_, sourceHeight_);
+    source_ = shown_;
     if (paused_) {
         for (uint32_t& colour : source_)
             colour = dimmed(colour);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "machine/backend.h"
+#include "machine/flash_limiter.h"
 #include "machine/text_screen.h"
 
 #include <SDL.h>
@@ -47,6 +48,10 @@ class Presenter {
 
     // Shows the frame; dimmed and marked "Paused" while the machine is held.
     void present(const Frame& frame, bool paused);
+    // With reduced flashing: every frame passes the limiter before it is
+    // shown, and holding says it still shows an older picture than the frame.
+    void limitFlashes(std::unique_ptr<FlashLimiter> limiter);
+    bool holding() const { return limiter_ && limiter_->holding(); }
     // The last frame again, for a resized or uncovered window.
     void repeat();
     // The window's pixels as last presented (ARGB), for the tests.
@@ -63,8 +68,11 @@ class Presenter {
   private:
     void compose(uint32_t* pixels, int pitch, int width, int height);
 
-    Frame frame_;
     bool paused_ = false;
+    std::unique_ptr<FlashLimiter> limiter_;
+    // The frame's colours at its own resolution, as the limiter let them
+    // through, and the same dimmed for a pause.
+    std::vector<uint32_t> shown_;
     std::vector<uint32_t> source_;
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;

@@ -1,0 +1,26 @@
+// The port's own settings, kept apart from the game's KAPLIX.CFG: the window,
+// reduced flashing, the gamepad and the key bindings, in plain "key = value"
+// lines with '#' comments. The command line overrides the file.
+#pragma once
+
+#include "app/options.h"
+#include "machine/backend.h"
+
+#include <string>
+#include <vector>
+
+// $XDG_CONFIG_HOME/kaplix/kaplix.conf, or ~/.config/kaplix/kaplix.conf; empty
+// without a home.
+std::string defaultConfigPath();
+
+// Reads the file into setup and returns a warning ("FILE:LINE: why") for each
+// line it cannot use; the other lines still apply. A missing file is written
+// with every setting at its default and a comment for each, for the player to
+// edit.
+std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup);
+
+// The text of the file of defaults.
+std::string defaultConfigText();
+
+// The command line's window options, over what the file said.
+void applyCommandLine(const Options& options, WindowSetup& setup);

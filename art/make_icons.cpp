@@ -1,0 +1,116 @@
+// Paints the program's icon in the hicolor sizes: a T piece of the game's own
+// block tiles, in the colours of the first level's picture, smoothed down
+// from the tiles as the VGA monitor shows them (pixels 1.2 times as tall as
+// wide). Usage: kaplix-make-icons KBACK0.KPX OUTPUT_DIR
+
+#include "art/artwork.h"
+#include "art/artwork/tiles.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int HEADER_BYTES = 4;
+constexpr int PIECE_COLOUR = 5;
+// The T piece's cells: column, row and the tile variant that joins them.
+struct Cell {
+    int column, row, variant;
+};
+constexpr Cell PIECE[] = {{0, 0, 13}, {1, 0, 2}, {2, 0, 11}, {1, 1, 12}};
+constexpr int PIECE_COLUMNS = 3;
+constexpr int PIECE_ROWS = 2;
+// Within the icon's square the piece spans this share of the width.
+constexpr double PIECE_SPAN = 0.94;
+constexpr double PIXEL_ASPECT = 1.2;
+constexpr int SUPERSAMPLES = 8;
+
+bool writePng(const std::string& path, int size, const std::vector<uint8_t>& rgba) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < size; y++)
+        png_write_row(png, rgba.data() + static_cast<size_t>(y) * size * 4);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kaplix-make-icons KBACK0.KPX OUTPUT_DIR\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    std::vector<uint8_t> picture((std::istreambuf_iterator<char>(in)), {});
+    if (picture.size() != HEADER_BYTES + FRAME_BUFFER_SIZE + PALETTE_BYTES) {
+        std::fprintf(stderr, "kaplix-make-icons: %s is not a picture\n", argv[1]);
+        return 1;
+    }
+    const uint8_t* palette = picture.data() + HEADER_BYTES + FRAME_BUFFER_SIZE;
+    static uint8_t tiles[TILE_SHEET_SIZE];
+    paintTileSheet(tiles);
+
+    // The piece in source pixels, each tall by the monitor's aspect.
+    double pieceWidth = PIECE_COLUMNS * TILE_WIDTH;
+    double pieceHeight = PIECE_ROWS * TILE_HEIGHT * PIXEL_ASPECT;
+    auto sample = [&](double x, double y, double rgba[4]) {
+        int px = static_cast<int>(x), py = static_cast<int>(y / PIXEL_ASPECT);
+        int column = px / TILE_WIDTH, row = py / TILE_HEIGHT;
+        for (const Cell& cell : PIECE)
+            if (cell.column == column && cell.row == row) {
+                int tx = px % TILE_WIDTH, ty = py % TILE_HEIGHT;
+                uint8_t index = tiles[TILE_STRIP_SIZE * PIECE_COLOUR + TILE_STRIP_STRIDE * ty +
+                                      TILE_WIDTH * cell.variant + tx];
+                for (int c = 0; c < 3; c++)
+                    rgba[c] += palette[3 * index + c] * 255.0 / 63.0;
+                rgba[3] += 255.0;
+            }
+    };
+    for (int size : SIZES) {
+        double scale = size * PIECE_SPAN / pieceWidth;
+        double left = (size - pieceWidth * scale) / 2, top = (size - pieceHeight * scale) / 2;
+        std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4);
+        for (int y = 0; y < size; y++)
+            for (int x = 0; x < size; x++) {
+                double sum[4] = {0, 0, 0, 0};
+                for (int sy = 0; sy < SUPERSAMPLES; sy++)
+                    for (int sx = 0; sx < SUPERSAMPLES; sx++) {
+                        double ix = (x + (sx + 0.5) / SUPERSAMPLES - left) / scale;
+                        double iy = (y + (sy + 0.5) / SUPERSAMPLES - top) / scale;
+                        if (ix >= 0 && iy >= 0 && ix < pieceWidth && iy < pieceHeight)
+                            sample(ix, iy, sum);
+                    }
+                uint8_t* out = &rgba[(static_cast<size_t>(y) * size + x) * 4];
+                double covered = sum[3] / 255.0;
+                for (int c = 0; c < 3; c++)
+                    out[c] = covered > 0 ? static_cast<uint8_t>(sum[c] / covered + 0.5) : 0;
+                out[3] = static_cast<uint8_t>(sum[3] / (SUPERSAMPLES * SUPERSAMPLES) + 0.5);
+            }
+        std::string path = std::string(argv[2]) + "/kaplix-" + std::to_string(size) + ".png";
+        if (!writePng(path, size, rgba)) {
+            std::fprintf(stderr, "kaplix-make-icons: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,153 @@
+#include "machine/flash_limiter.h"
+
+#include "machine/timing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The judgement looks at a grid of 160 x 200 points of the frame: every row of
+// the 320 x 200 screen, so that no band of the well slips between them, and
+// no more of the text screen than its lines need.
+constexpr int SAMPLES_ACROSS = 160;
+constexpr int SAMPLES_DOWN = 200;
+constexpr int64_t LONG_AGO = INT64_MIN / 4;
+
+// Relative luminance and the red measure of the guidelines, from sRGB.
+constexpr double LUMINANCE_SWING = 0.1;
+constexpr double DARKER_BELOW = 0.8;
+constexpr double SATURATED_RED = 0.8;
+constexpr double RED_SWING = 20.0 / 320.0;
+
+const std::array<double, 256>& linear() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> values;
+        for (int i = 0; i < 256; i++) {
+            double v = i / 255.0;
+            values[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        return values;
+    }();
+    return table;
+}
+
+struct Light {
+    double luminance, red;
+    bool saturatedRed;
+};
+
+Light lightOf(uint32_t colour) {
+    const std::array<double, 256>& lin = linear();
+    double r = lin[(colour >> 16) & 255], g = lin[(colour >> 8) & 255], b = lin[colour & 255];
+    double sum = r + g + b;
+    return {0.2126 * r + 0.7152 * g + 0.0722 * b, std::max(0.0, r - g - b),
+            sum > 0 && r / sum >= SATURATED_RED};
+}
+
+} // namespace
+
+bool isFlashSwing(uint32_t from, uint32_t to) {
+    Light a = lightOf(from), b = lightOf(to);
+    if (std::abs(a.luminance - b.luminance) >= LUMINANCE_SWING &&
+        std::min(a.luminance, b.luminance) < DARKER_BELOW)
+        return true;
+    return (a.saturatedRed || b.saturatedRed) && std::abs(a.red - b.red) > RED_SWING;
+}
+
+void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
+    width_ = width;
+    height_ = height;
+    size_t size = static_cast<size_t>(width) * height;
+    shown_.assign(pixels, pixels + size);
+    given_.assign(pixels, pixels + size);
+    before_.assign(pixels, pixels + size);
+    Block fresh;
+    std::fill(std::begin(fresh.returns), std::end(fresh.returns), LONG_AGO);
+    fresh.lastSwing = LONG_AGO;
+    fresh.frameSwing = LONG_AGO;
+    fresh.held = false;
+    blocks_.assign(COLUMNS * ROWS, fresh);
+}
+
+FlashLimiter::Bounds FlashLimiter::boundsOf(int block) const {
+    int column = block % COLUMNS, row = block / COLUMNS;
+    return {column * width_ / COLUMNS, row * height_ / ROWS, (column + 1) * width_ / COLUMNS,
+            (row + 1) * height_ / ROWS};
+}
+
+bool FlashLimiter::swings(uint32_t from, uint32_t to) {
+    if (from == to)
+        return false;
+    uint64_t pair = (static_cast<uint64_t>(from) << 32) | to;
+    Judged& entry = judged_[(pair * 0x9E3779B97F4A7C15ull) >> 52];
+    if (entry.pair != pair) {
+        entry.pair = pair;
+        entry.swing = isFlashSwing(from, to);
+    }
+    return entry.swing;
+}
+
+bool FlashLimiter::blockSwings(int block, const uint32_t* from, const uint32_t* to) {
+    Bounds bounds = boundsOf(block);
+    int stepX = std::max(1, width_ / SAMPLES_ACROSS), stepY = std::max(1, height_ / SAMPLES_DOWN);
+    int samples = 0, swinging = 0;
+    for (int y = bounds.y0 + stepY / 2; y < bounds.y1; y += stepY)
+        for (int x = bounds.x0 + stepX / 2; x < bounds.x1; x += stepX) {
+            size_t at = static_cast<size_t>(y) * width_ + x;
+            samples++;
+            swinging += swings(from[at], to[at]);
+        }
+    return samples > 0 && swinging * 10 >= samples;
+}
+
+void FlashLimiter::copyBlock(int block, const uint32_t* from, uint32_t* to) const {
+    Bounds bounds = boundsOf(block);
+    for (int y = bounds.y0; y < bounds.y1; y++) {
+        size_t at = static_cast<size_t>(y) * width_ + bounds.x0;
+        std::memcpy(to + at, from + at, (bounds.x1 - bounds.x0) * sizeof(uint32_t));
+    }
+}
+
+void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t ns) {
+    if (width != width_ || height != height_) {
+        start(pixels, width, height);
+        return;
+    }
+    for (int b = 0; b < COLUMNS * ROWS; b++) {
+        Block& block = blocks_[b];
+        if (blockSwings(b, given_.data(), pixels))
+            block.frameSwing = ns;
+        if (block.held && ns - block.frameSwing >= SETTLE_NS)
+            block.held = false;
+        if (!blockSwings(b, shown_.data(), pixels)) {
+            copyBlock(b, pixels, shown_.data());
+            continue;
+        }
+        // Swinging back to what it showed before its last swing, the block
+        // would complete a flash.
+        bool flash = !blockSwings(b, before_.data(), pixels);
+        bool strobe = ns - block.lastSwing < STROBE_NS;
+        bool flashesSpent = flash && ns - block.returns[0] < NS_PER_SECOND;
+        if (block.held || strobe || flashesSpent) {
+            block.held = true;
+            continue;
+        }
+        if (flash) {
+            std::move(block.returns + 1, block.returns + FLASHES_PER_SECOND, block.returns);
+            block.returns[FLASHES_PER_SECOND - 1] = ns;
+        }
+        block.lastSwing = ns;
+        copyBlock(b, shown_.data(), before_.data());
+        copyBlock(b, pixels, shown_.data());
+    }
+    size_t size = static_cast<size_t>(width) * height;
+    std::memcpy(given_.data(), pixels, size * sizeof(uint32_t));
+    std::memcpy(pixels, shown_.data(), size * sizeof(uint32_t));
+}
+
+bool FlashLimiter::holding() const {
+    return std::any_of(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.held; });
+}

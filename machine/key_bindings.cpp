@@ -1,0 +1,57 @@
+#include "machine/key_bindings.h"
+
+#include "machine/key_names.h"
+
+#include <SDL.h>
+
+namespace {
+
+std::vector<KeyBinding> activeBindings;
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+} // namespace
+
+bool parseKeyBinding(const std::string& text, KeyBinding& binding, std::string& why) {
+    std::string line = trimmed(text);
+    size_t split = line.find_last_of(" \t");
+    if (split == std::string::npos) {
+        why = "a binding needs a host key and then a PC key";
+        return false;
+    }
+    std::string host = trimmed(line.substr(0, split));
+    std::string pc = line.substr(split + 1);
+    SDL_Scancode scancode = SDL_GetScancodeFromName(host.c_str());
+    if (scancode == SDL_SCANCODE_UNKNOWN) {
+        why = "unknown host key '" + host + "'";
+        return false;
+    }
+    binding.hostKey = scancode;
+    binding.press.reset();
+    if (pc == "none")
+        return true;
+    KeyPress press;
+    if (!keyByName(pc, press)) {
+        why = "unknown PC key '" + pc + "'";
+        return false;
+    }
+    binding.press = press;
+    return true;
+}
+
+void setKeyBindings(const std::vector<KeyBinding>& bindings) {
+    activeBindings = bindings;
+}
+
+// The last binding of a key wins, as the last line of a file would.
+const KeyBinding* findKeyBinding(int hostKey) {
+    for (auto binding = activeBindings.rbegin(); binding != activeBindings.rend(); ++binding)
+        if (binding->hostKey == hostKey)
+            return &*binding;
+    return nullptr;
+}

@@ -1,0 +1,197 @@
+// The config file of the window's settings: written with its defaults on the
+// first run, read back, bad lines named and skipped, the command line on top.
+
+#include "app/config.h"
+#include "app/options.h"
+#include "tests/support.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+KeyBinding binding(const std::string& text) {
+    KeyBinding bound{};
+    std::string why;
+    EXPECT_TRUE(parseKeyBinding(text, bound, why)) << text << ": " << why;
+    return bound;
+}
+
+bool sameBindings(const std::vector<KeyBinding>& a, const std::vector<KeyBinding>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].hostKey != b[i].hostKey || a[i].press.has_value() != b[i].press.has_value())
+            return false;
+        if (a[i].press && (a[i].press->scan != b[i].press->scan ||
+                           a[i].press->character != b[i].press->character))
+            return false;
+    }
+    return true;
+}
+
+Options commandLine(std::vector<std::string> words) {
+    std::vector<char*> argv = {const_cast<char*>("kaplix")};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    Options options;
+    std::string error;
+    EXPECT_TRUE(parseOptions(static_cast<int>(argv.size()), argv.data(), options, error)) << error;
+    return options;
+}
+
+} // namespace
+
+TEST(ConfigFile, TheFirstRunWritesEveryDefaultAndReadsItBack) {
+    std::string path = temporaryDirectory() + "/made/on/the/way/kaplix.conf";
+    WindowSetup first;
+    EXPECT_TRUE(loadConfig(path, first).empty());
+    std::string text = readFile(path);
+    EXPECT_EQ(text, defaultConfigText());
+    for (const char* line :
+         {"fullscreen = no", "window_size = 960x720", "pause_on_focus_loss = yes",
+          "reduced_flashing = no", "gamepad = yes", "bind = Right Ctrl kp5"})
+        EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+
+    WindowSetup again;
+    again.fullscreen = true; // the file must say otherwise
+    EXPECT_TRUE(loadConfig(path, again).empty());
+    EXPECT_EQ(readFile(path), text) << "an existing file is never rewritten";
+    const WindowSetup defaults;
+    EXPECT_EQ(again.fullscreen, defaults.fullscreen);
+    EXPECT_EQ(again.width, defaults.width);
+    EXPECT_EQ(again.height, defaults.height);
+    EXPECT_EQ(again.pauseOnFocusLoss, defaults.pauseOnFocusLoss);
+    EXPECT_EQ(again.reducedFlashing, defaults.reducedFlashing);
+    EXPECT_EQ(again.gamepad, defaults.gamepad);
+    ASSERT_TRUE(sameBindings(again.bindings, {binding("Right Ctrl kp5")}));
+    EXPECT_EQ(again.bindings[0].hostKey, SDL_SCANCODE_RCTRL);
+    EXPECT_EQ(again.bindings[0].press->scan, SCAN_KEYPAD_5);
+    EXPECT_EQ(again.bindings[0].press->character, 0);
+}
+
+TEST(ConfigFile, ReadsEverySettingAndItsOwnBindings) {
+    std::string path = temporaryDirectory() + "/kaplix.conf";
+    writeFile(path, "# mine\n"
+                    "  fullscreen = yes  \n"
+                    "window_size=1280x800\n"
+                    "pause_on_focus_loss = no\n"
+                    "reduced_flashing = on\n"
+                    "gamepad = false\n"
+                    "\n"
+                    "bind = x kp5\n"
+                    "bind = Keypad 0   space\n"
+                    "bind = right ctrl none\n");
+    WindowSetup setup;
+    EXPECT_TRUE(loadConfig(path, setup).empty());
+    EXPECT_TRUE(setup.fullscreen);
+    EXPECT_EQ(setup.width, 1280);
+    EXPECT_EQ(setup.height, 800);
+    EXPECT_FALSE(setup.pauseOnFocusLoss);
+    EXPECT_TRUE(setup.reducedFlashing);
+    EXPECT_FALSE(setup.gamepad);
+    EXPECT_TRUE(
+        sameBindings(setup.bindings, {KeyBinding{SDL_SCANCODE_X, KeyPress{SCAN_KEYPAD_5, 0}},
+                                      KeyBinding{SDL_SCANCODE_KP_0, KeyPress{SCAN_SPACE, ' '}},
+                                      KeyBinding{SDL_SCANCODE_RCTRL, std::nullopt}}));
+}
+
+TEST(ConfigFile, ABadLineIsNamedWithItsNumberAndTheRestStillApplies) {
+    std::string path = temporaryDirectory() + "/kaplix.conf";
+    writeFile(path, "fullscreen = maybe\n"     // 1
+                    "reduced_flashing = yes\n" // 2
+                    "window_size = 100x100\n"  // 3
+                    "loudness = 11\n"          // 4
+                    "just words\n"             // 5
+                    "bind = Hyper Key kp5\n"   // 6
+                    "bind = x teleport\n"      // 7
+                    "bind = x\n"               // 8
+                    "bind = Left Alt kp5\n");  // 9
+    WindowSetup setup;
+    std::vector<std::string> warnings = loadConfig(path, setup);
+    const std::vector<std::string> expected = {
+        path + ":1: fullscreen is yes or no, not 'maybe'",
+        path + ":3: window_size is WIDTHxHEIGHT, at least 320x240, not '100x100'",
+        path + ":4: unknown setting 'loudness'",
+        path + ":5: not a \"key = value\" line",
+        path + ":6: unknown host key 'Hyper Key'",
+        path + ":7: unknown PC key 'teleport'",
+        path + ":8: a binding needs a host key and then a PC key",
+    };
+    EXPECT_EQ(warnings, expected);
+    EXPECT_FALSE(setup.fullscreen);
+    EXPECT_TRUE(setup.reducedFlashing);
+    EXPECT_EQ(setup.width, 960);
+    EXPECT_TRUE(sameBindings(setup.bindings, {binding("Left Alt kp5")}));
+}
+
+TEST(ConfigFile, AFileThatCannotBeReadOrWrittenLeavesTheDefaultsWithAWarning) {
+    std::string dir = temporaryDirectory();
+    fs::create_directories(dir + "/a-directory");
+    writeFile(dir + "/a-file", "");
+    for (std::string path : {dir + "/a-directory", dir + "/a-file/kaplix.conf"}) {
+        WindowSetup setup;
+        std::vector<std::string> warnings = loadConfig(path, setup);
+        ASSERT_EQ(warnings.size(), 1u) << path;
+        EXPECT_EQ(warnings[0].rfind(path + ": ", 0), 0u) << warnings[0];
+        EXPECT_TRUE(sameBindings(setup.bindings, {binding(DEFAULT_BINDING)}));
+    }
+}
+
+TEST(ConfigFile, TheCommandLineOverridesTheFile) {
+    std::string path = temporaryDirectory() + "/kaplix.conf";
+    writeFile(path,
+              "fullscreen = yes\nreduced_flashing = no\ngamepad = yes\nwindow_size = 640x480\n");
+    WindowSetup setup;
+    loadConfig(path, setup);
+    applyCommandLine(commandLine({"--windowed", "--reduced-flashing", "--no-gamepad",
+                                  "--window-size", "800x600", "--config", path}),
+                     setup);
+    EXPECT_FALSE(setup.fullscreen);
+    EXPECT_TRUE(setup.reducedFlashing);
+    EXPECT_FALSE(setup.gamepad);
+    EXPECT_EQ(setup.width, 800);
+    EXPECT_EQ(setup.height, 600);
+
+    WindowSetup untouched;
+    loadConfig(path, untouched);
+    applyCommandLine(commandLine({}), untouched);
+    EXPECT_TRUE(untouched.fullscreen);
+    EXPECT_EQ(untouched.width, 640);
+}
+
+TEST(ConfigFile, TheDefaultPlaceFollowsTheXdgConfigHome) {
+    struct Case {
+        const char* configHome;
+        const char* home;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/x/config", "/home/p", "/x/config/kaplix/kaplix.conf"},
+        {"relative", "/home/p", "/home/p/.config/kaplix/kaplix.conf"},
+        {nullptr, "/home/p", "/home/p/.config/kaplix/kaplix.conf"},
+        {nullptr, nullptr, ""},
+    };
+    auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    auto set = [](const char* name, const std::optional<std::string>& value) {
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    };
+    std::optional<std::string> configHome = saved("XDG_CONFIG_HOME"), home = saved("HOME");
+    for (const Case& c : cases) {
+        set("XDG_CONFIG_HOME",
+            c.configHome ? std::optional<std::string>(c.configHome) : std::nullopt);
+        set("HOME", c.home ? std::optional<std::string>(c.home) : std::nullopt);
+        EXPECT_EQ(defaultConfigPath(), c.path);
+    }
+    set("XDG_CONFIG_HOME", configHome);
+    set("HOME", home);
+}

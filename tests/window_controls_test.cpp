@@ -1,0 +1,249 @@
+// The window's controls on SDL's offscreen driver: the player's key bindings,
+// a (virtual) gamepad, and reduced flashing as the window shows it.
+
+#include "machine/backend.h"
+#include "machine/timing.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr KeyPress TURN = {SCAN_KEYPAD_5, 0};
+
+Backend* startWindow(const WindowSetup& setup) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    Backend* backend = createWindowBackend(setup, error);
+    if (backend)
+        useBackend(backend);
+    else
+        std::fprintf(stderr, "no window: %s\n", error.c_str());
+    return backend;
+}
+
+void pushKey(SDL_Scancode position, SDL_Keycode symbol, Uint16 modifiers = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = position;
+    event.key.keysym.sym = symbol;
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+void expectPress(KeyPress expected) {
+    ASSERT_TRUE(keyPending());
+    KeyPress press = readKey();
+    EXPECT_EQ(press.scan, expected.scan);
+    EXPECT_EQ(press.character, expected.character);
+}
+
+KeyBinding bound(const char* text) {
+    KeyBinding binding{};
+    std::string why;
+    EXPECT_TRUE(parseKeyBinding(text, binding, why)) << why;
+    return binding;
+}
+
+class WindowControlsTest : public ::testing::Test {
+  protected:
+    void start(const WindowSetup& setup) {
+        backend_ = startWindow(setup);
+        ASSERT_NE(backend_, nullptr);
+    }
+    void TearDown() override { delete backend_; }
+
+    Backend* backend_ = nullptr;
+};
+
+} // namespace
+
+// Without a keypad the default binding turns the piece, and the letters the
+// initials entry reads stay letters.
+TEST_F(WindowControlsTest, RightCtrlTurnsThePieceByDefault) {
+    WindowSetup setup;
+    setup.bindings = {bound(DEFAULT_BINDING)};
+    start(setup);
+    pushKey(SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL);
+    expectPress(TURN);
+    pushKey(SDL_SCANCODE_KP_5, SDLK_KP_5);
+    expectPress(TURN);
+    pushKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+    EXPECT_FALSE(keyPending()) << "only the right Ctrl is bound";
+    pushKey(SDL_SCANCODE_K, SDLK_k, KMOD_RCTRL | KMOD_LSHIFT);
+    expectPress({37, 'K'});
+}
+
+TEST_F(WindowControlsTest, APlayersBindingsReplaceTheDefaultAndCanSilenceAKey) {
+    WindowSetup setup;
+    setup.bindings = {bound("x kp5"), bound("Space up"), bound("Escape none")};
+    start(setup);
+    pushKey(SDL_SCANCODE_X, SDLK_x);
+    expectPress(TURN);
+    pushKey(SDL_SCANCODE_SPACE, SDLK_SPACE);
+    expectPress({SCAN_UP, 0});
+    pushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    pushKey(SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL);
+    EXPECT_FALSE(keyPending());
+}
+
+namespace {
+
+// A pad as SDL's virtual joystick, typed as a game controller so that SDL
+// maps its buttons and axes in the standard order.
+SDL_Joystick* attachPad() {
+    // SDL drops a pad's events while no window of the program has the focus,
+    // and the offscreen window never gets it.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc pad{};
+    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+    pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    pad.name = "Kaplix test pad";
+    int index = SDL_JoystickAttachVirtualEx(&pad);
+    if (index < 0)
+        return nullptr;
+    return SDL_JoystickOpen(index);
+}
+
+void setButton(SDL_Joystick* pad, SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(pad, button, down ? 1 : 0);
+}
+
+// Real time passes for the repeat: the window's own clock drives it.
+void waitMs(int ms) {
+    int64_t until = machineNanoseconds() + ms * NS_PER_MS;
+    while (machineNanoseconds() < until)
+        waitNextRetrace();
+}
+
+std::vector<KeyPress> pressesSoFar() {
+    std::vector<KeyPress> presses;
+    while (keyPending())
+        presses.push_back(readKey());
+    return presses;
+}
+
+} // namespace
+
+TEST_F(WindowControlsTest, AGamepadPluggedInMovesTurnsDropsAndRepeatsAHeldDirection) {
+    start({});
+    SDL_Joystick* pad = attachPad();
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    waitMs(30);
+    struct ButtonCase {
+        SDL_GameControllerButton button;
+        KeyPress press;
+    };
+    const ButtonCase buttons[] = {
+        {SDL_CONTROLLER_BUTTON_A, TURN},
+        {SDL_CONTROLLER_BUTTON_B, {SCAN_DOWN, 0}},
+        {SDL_CONTROLLER_BUTTON_START, {SCAN_ENTER, CHARACTER_ENTER}},
+        {SDL_CONTROLLER_BUTTON_BACK, {SCAN_ESC, CHARACTER_ESC}},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {SCAN_LEFT, 0}},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {SCAN_RIGHT, 0}},
+    };
+    for (const ButtonCase& c : buttons) {
+        SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
+        setButton(pad, c.button, true);
+        waitMs(20);
+        setButton(pad, c.button, false);
+        waitMs(20);
+        std::vector<KeyPress> presses = pressesSoFar();
+        ASSERT_EQ(presses.size(), 1u);
+        EXPECT_EQ(presses[0].scan, c.press.scan);
+        EXPECT_EQ(presses[0].character, c.press.character);
+    }
+
+    // The stick held left: one move, none during the repeat delay, then a
+    // steady run; let go, nothing more.
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    waitMs(300);
+    std::vector<KeyPress> early = pressesSoFar();
+    ASSERT_EQ(early.size(), 1u);
+    EXPECT_EQ(early[0].scan, SCAN_LEFT);
+    waitMs(500);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    waitMs(30);
+    std::vector<KeyPress> held = pressesSoFar();
+    EXPECT_GE(held.size(), 5u);
+    EXPECT_LE(held.size(), KEY_BUFFER_SIZE);
+    for (KeyPress press : held)
+        EXPECT_EQ(press.scan, SCAN_LEFT);
+    waitMs(100);
+    EXPECT_FALSE(keyPending());
+
+    // Pulled out while held right: the piece stops.
+    setButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    waitMs(30);
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(0);
+    waitMs(30);
+    EXPECT_EQ(pressesSoFar().size(), 1u);
+    waitMs(600);
+    EXPECT_FALSE(keyPending());
+}
+
+TEST_F(WindowControlsTest, WithoutTheGamepadSettingAPadIsIgnored) {
+    WindowSetup setup;
+    setup.gamepad = false;
+    start(setup);
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+    SDL_Joystick* pad = attachPad();
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    setButton(pad, SDL_CONTROLLER_BUTTON_A, true);
+    waitMs(30);
+    EXPECT_FALSE(keyPending());
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(0);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+namespace {
+
+uint32_t shownAt(int x, int y) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(readWindowPixels(pixels, width, height));
+    return pixels[(y * height / 200) * width + x * width / 320] & 0xFFFFFF;
+}
+
+} // namespace
+
+// The game keeps flashing its palette as ever; the window shows it held.
+TEST_F(WindowControlsTest, ReducedFlashingHoldsTheFatalFlashRedWhileTheGameStillFlashes) {
+    WindowSetup setup;
+    setup.reducedFlashing = true;
+    start(setup);
+    setGraphicsMode();
+    waitNextRetrace();
+    waitNextRetrace();
+    uint8_t palette[PALETTE_BYTES] = {};
+    int refreshes = 0;
+    int64_t start = refreshIndex(machineNanoseconds());
+    for (int i = 0; i < 12; i++) {
+        uint8_t red = i % 2 ? 0 : 63;
+        palette[0] = red;
+        uploadPalette(palette);
+        waitNextRetrace();
+        refreshes++;
+        uint8_t read[PALETTE_BYTES];
+        readPalette(read);
+        EXPECT_EQ(read[0], red) << "the game reads back what it uploaded";
+        waitNextRetrace();
+        if (i > 2) {
+            EXPECT_EQ(shownAt(160, 100), 0xFF0000u) << i;
+        }
+    }
+    EXPECT_EQ(FrameBuffer[0], 0);
+    EXPECT_GE(refreshIndex(machineNanoseconds()) - start, 2 * refreshes)
+        << "every wait still lasts its refresh";
+}
