@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "state/game_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -71,13 +72,18 @@ void bringInCaption() {
 } // namespace
 
 // Each block's top-left pixel is its own source and lies above and left of
-// the others, so the step works in place in reading order.
+// the others, so the step works in place in reading order: the top row of a
+// block row fills each block from its first pixel, and the rows below are
+// copies of it.
 void pixelateWellBackground(int n) {
     for (int y = 0; y < WELL.height; y++) {
-        const uint8_t* source = WellBackground + WELL.width * (n * (y / n));
         uint8_t* row = WellBackground + WELL.width * y;
-        for (int x = 0; x < WELL.width; x++)
-            row[x] = source[n * (x / n)];
+        if (y % n != 0) {
+            std::memcpy(row, WellBackground + WELL.width * (n * (y / n)), WELL.width);
+            continue;
+        }
+        for (int x = 0; x < WELL.width; x += n)
+            std::memset(row + x, row[x], std::min(n, WELL.width - x));
     }
 }
 
