@@ -1,10 +1,12 @@
 // Paints the program's icon in the hicolor sizes: a T piece of the game's own
 // block tiles, in the colours of the first level's picture, smoothed down
 // from the tiles as the VGA monitor shows them (pixels 1.2 times as tall as
-// wide). Usage: kaplix-make-icons KBACK0.KPX OUTPUT_DIR
+// wide); and the same icon at the window's size as the C++ source of the
+// window's icon. Usage: kaplix-make-icons KBACK0.KPX OUTPUT_DIR WINDOW_ICON.cpp
 
 #include "art/artwork.h"
 #include "art/artwork/tiles.h"
+#include "machine/window_icon.h"
 
 #include <png.h>
 
@@ -30,6 +32,7 @@ constexpr int PIECE_ROWS = 2;
 constexpr double PIECE_SPAN = 0.94;
 constexpr double PIXEL_ASPECT = 1.2;
 constexpr int SUPERSAMPLES = 8;
+constexpr int BYTES_PER_LINE = 16;
 
 bool writePng(const std::string& path, int size, const std::vector<uint8_t>& rgba) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -53,11 +56,24 @@ bool writePng(const std::string& path, int size, const std::vector<uint8_t>& rgb
     return std::fclose(file) == 0;
 }
 
+bool writeWindowIcon(const std::string& path, const std::vector<uint8_t>& rgba) {
+    std::string temporary = path + ".new";
+    std::ofstream out(temporary);
+    out << "// Made by kaplix-make-icons at build time; not to be edited.\n\n"
+           "#include \"machine/window_icon.h\"\n\n"
+           "const uint8_t WindowIconPixels[WINDOW_ICON_SIZE * WINDOW_ICON_SIZE * 4] = {";
+    for (size_t i = 0; i < rgba.size(); i++)
+        out << (i % BYTES_PER_LINE == 0 ? "\n   " : "") << " " << int(rgba[i]) << ",";
+    out << "\n};\n";
+    out.close();
+    return out && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kaplix-make-icons KBACK0.KPX OUTPUT_DIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: kaplix-make-icons KBACK0.KPX OUTPUT_DIR WINDOW_ICON.cpp\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -109,6 +125,10 @@ int main(int argc, char** argv) {
         std::string path = std::string(argv[2]) + "/kaplix-" + std::to_string(size) + ".png";
         if (!writePng(path, size, rgba)) {
             std::fprintf(stderr, "kaplix-make-icons: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        if (size == WINDOW_ICON_SIZE && !writeWindowIcon(argv[3], rgba)) {
+            std::fprintf(stderr, "kaplix-make-icons: cannot write %s\n", argv[3]);
             return 1;
         }
     }

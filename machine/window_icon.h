@@ -1,5 +1,5 @@
 // The window's icon: a T piece of the game's own block tiles, painted at
-// build time by kaplix-make-icon (art/make_icon.cpp).
+// build time by kaplix-make-icons (art/make_icons.cpp).
 #pragma once
 
 #include <cstdint>
