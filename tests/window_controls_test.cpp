@@ -3,6 +3,7 @@
 
 #include "machine/backend.h"
 #include "machine/timing.h"
+#include "tests/window_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,27 +17,6 @@
 namespace {
 
 constexpr KeyPress TURN = {SCAN_KEYPAD_5, 0};
-
-Backend* startWindow(const WindowSetup& setup) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error;
-    Backend* backend = createWindowBackend(setup, error);
-    if (backend)
-        useBackend(backend);
-    else
-        std::fprintf(stderr, "no window: %s\n", error.c_str());
-    return backend;
-}
-
-void pushKey(SDL_Scancode position, SDL_Keycode symbol, Uint16 modifiers = KMOD_NONE) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = position;
-    event.key.keysym.sym = symbol;
-    event.key.keysym.mod = modifiers;
-    SDL_PushEvent(&event);
-}
 
 void expectPress(KeyPress expected) {
     ASSERT_TRUE(keyPending());
