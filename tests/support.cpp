@@ -151,18 +151,29 @@ void collect(HeadlessRun& run, int status, const std::string& errors, const std:
 
 } // namespace
 
-HeadlessRun replayKaplix(const std::string& recording, const std::vector<std::string>& args,
-                         const std::string& environment) {
-    HeadlessRun run;
+namespace {
+
+// kaplix --headless with the arguments; its dumps and stderr go to a
+// directory of the run's own, apart from the game's files.
+void runHeadless(const std::string& prefix, const std::string& arguments,
+                 const std::vector<std::string>& args, HeadlessRun& run) {
     std::string own = temporaryDirectory();
     std::string state = own + "/state.json", screen = own + "/screen.kpx",
                 errors = own + "/stderr.txt";
-    std::string command = environment + " " + KAPLIX_BINARY + " --headless --replay " + recording +
+    std::string command = prefix + " " + KAPLIX_BINARY + " --headless " + arguments +
                           " --dump-state " + state + " --dump-screen " + screen;
     for (const std::string& arg : args)
         command += " " + arg;
     command += " 2>" + errors + " </dev/null";
     collect(run, std::system(command.c_str()), errors, state, screen);
+}
+
+} // namespace
+
+HeadlessRun replayKaplix(const std::string& recording, const std::vector<std::string>& args,
+                         const std::string& environment) {
+    HeadlessRun run;
+    runHeadless(environment, "--replay " + recording, args, run);
     return run;
 }
 
@@ -171,18 +182,11 @@ HeadlessRun runKaplix(const std::string& script, int64_t endMs,
                       const std::string& prefix) {
     HeadlessRun run;
     run.dir = dir.empty() ? temporaryDirectory() : dir;
-    // The run's own files stay apart from the game's.
-    std::string own = temporaryDirectory();
-    std::string keys = own + "/keys.txt", state = own + "/state.json", screen = own + "/screen.kpx",
-                errors = own + "/stderr.txt";
+    std::string keys = temporaryDirectory() + "/keys.txt";
     std::ofstream(keys) << script;
-    std::string command = prefix + " " + KAPLIX_BINARY + " --headless --keys " + keys +
-                          " --end-ms " + std::to_string(endMs) + " --dir " + run.dir +
-                          " --dump-state " + state + " --dump-screen " + screen;
-    for (const std::string& arg : args)
-        command += " " + arg;
-    command += " 2>" + errors + " </dev/null";
-    collect(run, std::system(command.c_str()), errors, state, screen);
+    runHeadless(prefix,
+                "--keys " + keys + " --end-ms " + std::to_string(endMs) + " --dir " + run.dir, args,
+                run);
     return run;
 }
 
