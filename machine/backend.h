@@ -174,9 +174,6 @@ struct BrowserSetup {
     uint32_t timeOfDay = 0;      // seconds at the start of the run
 };
 Backend* createBrowserBackend(const BrowserSetup& setup);
-// The keys the game has taken in so far, as a headless key script: the run so
-// far is the headless run of this script.
-std::string browserKeyScript();
 
 // Wraps any backend and writes what the game observes through it to a
 // recording file (docs/replay-format.md), as the run goes. The end handler
