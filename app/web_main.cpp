@@ -1,6 +1,7 @@
-// The kaplix page's program: starts the browser backend with the files in the
-// page's storage and the pictures that came with the page, and leaves the
-// dumps where the page's test hook reads them.
+// The kaplix page's program: starts the browser backend, under a recorder,
+// with the files in the page's storage and the pictures that came with the
+// page, and leaves the dumps and the recording where the page's test hook
+// reads them.
 //
 // The page passes "--time-of-day S" when its address asks for a fixed start.
 
@@ -14,7 +15,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,15 +24,18 @@ namespace {
 // filled from the page's data package.
 constexpr const char* PLAYER_DIRECTORY = "/kaplix";
 constexpr const char* PICTURE_DIRECTORY = "/pictures";
-// Where the page reads what the dump options would write.
+// Where the page reads what the dump and record options would write.
 constexpr const char* STATE_DUMP = "/tmp/state.json";
 constexpr const char* SCREEN_DUMP = "/tmp/screen.kpx";
-constexpr const char* KEY_SCRIPT = "/tmp/keys.txt";
+constexpr const char* RECORDING = "/tmp/recording.kpr";
 
+// As the native program's: the recorder takes its last clock read before
+// the dumps do, so that the run and its replay dump the same instant.
 void writeDumps(EndReason reason) {
+    endRecording(reason);
     writeStateDump(STATE_DUMP, reason);
     writeScreenDump(SCREEN_DUMP);
-    std::ofstream(KEY_SCRIPT) << browserKeyScript();
+    closeRecording();
 }
 
 // As in the window: during the fatal flash, whose saves are done, a quit only
@@ -56,10 +61,14 @@ bool readArguments(int argc, char** argv, BrowserSetup& setup) {
 
 } // namespace
 
-// The page's test hook: the run so far as a headless run ending now would
-// leave it.
+// The page's test hook, between two of the game's waits: the run so far as a
+// headless run ending now would leave it, and its recording so far, whose
+// replay stops in this same state.
 extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_dump() {
-    writeDumps(EndReason::EndTime);
+    lookAtRecording(true);
+    writeStateDump(STATE_DUMP, EndReason::EndTime);
+    writeScreenDump(SCREEN_DUMP);
+    lookAtRecording(false);
 }
 
 int main(int argc, char** argv) {
@@ -68,7 +77,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kaplix: the page gives only --time-of-day SECONDS\n");
         return 2;
     }
-    useBackend(createBrowserBackend(setup));
+    std::string error;
+    Backend* recorder = createRecordingBackend(
+        createBrowserBackend(setup),
+        {RECORDING, KAPLIX_VERSION, std::vector<std::string>(argv + 1, argv + argc)}, error);
+    if (!recorder) {
+        std::fprintf(stderr, "kaplix: %s\n", error.c_str());
+        return 1;
+    }
+    useBackend(recorder);
     setFileDirectory(PLAYER_DIRECTORY);
     setDataDirectories({PICTURE_DIRECTORY});
     setEndHandler(writeDumps);

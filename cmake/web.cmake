@@ -51,6 +51,8 @@ set(KAPLIX_PAGE_FILES index.html page.css page.js)
 function(kaplix_web_page)
   add_dependencies(kaplix_game kaplix_host_generators)
   add_executable(kaplix app/web_main.cpp)
+  # Its recordings name the version, as the native program's do.
+  target_compile_definitions(kaplix PRIVATE KAPLIX_VERSION="${PROJECT_VERSION}")
   target_link_libraries(kaplix PRIVATE kaplix_app)
   set(backend_js ${CMAKE_SOURCE_DIR}/machine/browser_backend.js)
   set(preload "")

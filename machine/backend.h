@@ -174,9 +174,6 @@ struct BrowserSetup {
     uint32_t timeOfDay = 0;      // seconds at the start of the run
 };
 Backend* createBrowserBackend(const BrowserSetup& setup);
-// The keys the game has taken in so far, as a headless key script: the run so
-// far is the headless run of this script.
-std::string browserKeyScript();
 
 // Wraps any backend and writes what the game observes through it to a
 // recording file (docs/replay-format.md), as the run goes. The end handler
@@ -190,6 +187,12 @@ struct RecordSetup {
 Backend* createRecordingBackend(Backend* inner, const RecordSetup& setup, std::string& error);
 void endRecording(EndReason reason);
 void closeRecording();
+// For a hook that looks at a recorded run from outside the game, between two
+// of its backend calls (the page's test hook). Starting a look writes out all
+// that is recorded so far, a cut file that replays to this point; during the
+// look, clock reads get the game's last one and are not recorded, so looking
+// changes neither the run nor its recording.
+void lookAtRecording(bool looking);
 
 // Gives the game what a recording holds instead of the machine's input. With
 // a window to pace it, it keeps the recorded pace and shows the run, the

@@ -6,13 +6,18 @@
 // game waits, to exactly the moment it waited for, and a key arrives at a
 // whole millisecond. The page's clock only decides when a wait is over. So a
 // run in the page is the headless run of the keys it took in, byte for byte,
-// and a hidden page (the page's clock frozen) is a pause the game never sees.
+// and a paused page (hidden, unfocused or the Pause key; the page's clock
+// frozen) is a pause the game never sees.
+//
+// With reduced flashing on (the page's switch), each frame passes through the
+// window's flash limiter on its way to the canvas; the game never sees it.
 //
 // The game loop blocks; each wait yields to the browser through Asyncify.
 // The JavaScript half (browser_backend.js) mounts the files and paints.
 
 #include "machine/backend.h"
 #include "machine/browser_keys.h"
+#include "machine/flash_limiter.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
 
@@ -22,7 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <string>
+#include <memory>
 
 namespace {
 
@@ -37,7 +42,7 @@ EM_JS(void, pageWake, (), { Module.kaplixWakeUp(); });
 EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
     Module.kaplixShow(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
 });
-EM_JS(void, pagePaused, (bool paused), { Module.kaplixPaused(paused); });
+EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
 // clang-format on
@@ -53,6 +58,17 @@ uint32_t canvasColour(const uint8_t* rgb) {
     return colour;
 }
 
+// The limiter reads ARGB; the canvas's bytes, read as a number, are ABGR.
+void swapRedAndBlue(uint32_t* pixels, int count) {
+    for (int i = 0; i < count; i++) {
+        uint32_t c = pixels[i];
+        pixels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+    }
+}
+
+// The page's switch, which may be set before the backend starts.
+bool reducedFlashing = false;
+
 struct ArrivedKey {
     int64_t ns;
     KeyPress press;
@@ -64,12 +80,14 @@ class BrowserBackend : public Backend {
         started_ = emscripten_get_now();
         const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
         emscripten_set_keydown_callback(window, this, true, onKeyDown);
-        emscripten_set_blur_callback(window, this, true, onFocus);
-        emscripten_set_focus_callback(window, this, true, onFocus);
+        // Not captured: the page's own buttons losing the focus are no pause.
+        emscripten_set_blur_callback(window, this, false, onFocus);
+        emscripten_set_focus_callback(window, this, false, onFocus);
         emscripten_set_visibilitychange_callback(this, true, onVisibility);
         EmscriptenVisibilityChangeEvent visibility;
         if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
-            setPaused(visibility.hidden, blurred_);
+            hidden_ = visibility.hidden;
+        updatePause();
         takeFrame();
     }
 
@@ -87,20 +105,23 @@ class BrowserBackend : public Backend {
                 return;
             }
             int64_t wait = paused() ? LONGEST_WAIT_NS : std::min(target - page, LONGEST_WAIT_NS);
+            if (!paused() && holding())
+                wait = std::min(wait, offerHeldFrame(page));
             pageWait(static_cast<double>(wait) / NS_PER_MS);
         }
     }
 
     void poll() override {
         while (!arrived_.empty() && arrived_.front().ns <= clock_) {
-            taken_.push_back(arrived_.front());
             pushKeyPress(arrived_.front().press);
             arrived_.pop_front();
         }
         int64_t refresh = refreshIndex(clock_);
         if (refresh != lastRefresh_) {
             lastRefresh_ = refresh;
-            if (screenChanged())
+            // A frame the flash limiter holds back is shown again until it
+            // has caught up with the screen.
+            if (screenChanged() || holding())
                 takeFrame();
         }
     }
@@ -113,13 +134,11 @@ class BrowserBackend : public Backend {
 
     bool keepFiles() override { return pageKeepFiles() != 0; }
 
-    std::string keyScript() const {
-        std::string script;
-        for (const ArrivedKey& key : taken_)
-            script += std::to_string(key.ns / NS_PER_MS) +
-                      " scan:" + std::to_string(key.press.scan) +
-                      ":char:" + std::to_string(key.press.character) + "\n";
-        return script;
+    void limitFlashes(bool on) {
+        if (on == (limiter_ != nullptr))
+            return;
+        limiter_ = on ? std::make_unique<FlashLimiter>() : nullptr;
+        takeFrame();
     }
 
   private:
@@ -132,12 +151,13 @@ class BrowserBackend : public Backend {
 
     bool paused() const { return pausedSince_ >= 0; }
 
-    void setPaused(bool hidden, bool blurred) {
-        bool was = paused();
-        hidden_ = hidden;
-        blurred_ = blurred;
-        bool pausing = hidden_ || blurred_;
-        if (pausing == was)
+    // As in the window: a pause by the Pause key lasts until the next key;
+    // one by the page going away lasts until it is back.
+    void updatePause() {
+        bool away = hidden_ || blurred_;
+        bool pausing = away || pausedByKey_;
+        pagePaused(pausing, !away);
+        if (pausing == paused())
             return;
         if (pausing)
             pausedSince_ = emscripten_get_now();
@@ -145,8 +165,20 @@ class BrowserBackend : public Backend {
             pausedMs_ += emscripten_get_now() - pausedSince_;
             pausedSince_ = -1;
         }
-        pagePaused(pausing);
         pageWake();
+    }
+
+    bool holding() const { return limiter_ && limiter_->holding(); }
+
+    // While the game waits, a held frame is still offered at each refresh of
+    // the page's clock; returns how long until the next one.
+    int64_t offerHeldFrame(int64_t page) {
+        int64_t refresh = refreshIndex(page);
+        if (refresh != heldRefresh_) {
+            heldRefresh_ = refresh;
+            takeFrame();
+        }
+        return refreshStart(refresh + 1) - page;
     }
 
     // A key counts from the next whole millisecond of the game's time, so a
@@ -160,33 +192,50 @@ class BrowserBackend : public Backend {
         pageWake();
     }
 
+    // Whatever the game or the pause takes must not scroll the page or press
+    // a button: the handler then says so to the browser.
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
         auto* self = static_cast<BrowserBackend*>(data);
-        // The browser's own shortcuts stay the browser's.
-        if (event->ctrlKey || event->metaKey || event->altKey)
-            return EM_FALSE;
-        std::optional<KeyPress> press =
-            translateBrowserKey(event->code, event->key, event->shiftKey);
-        if (!press)
+        bool rightCtrl = std::strcmp(event->code, "ControlRight") == 0;
+        // The browser's own shortcuts stay the browser's (Ctrl+Pause too, the
+        // Break key); Right Ctrl alone is the game's.
+        if ((event->ctrlKey && !rightCtrl) || event->metaKey || event->altKey)
             return EM_FALSE;
         bool functionKey = std::strlen(event->code) <= 3 && event->code[0] == 'F';
         if (functionKey)
             return EM_FALSE;
-        if (!self->paused())
+        std::optional<KeyPress> press =
+            translateBrowserKey(event->code, event->key, event->shiftKey);
+        bool pauseKey = std::strcmp(event->code, "Pause") == 0;
+        if (!press && !pauseKey)
+            return EM_FALSE;
+        if (self->paused()) {
+            // As on the PC: the key that ends a pause does nothing else.
+            if (self->pausedByKey_ && !event->repeat) {
+                self->pausedByKey_ = false;
+                self->updatePause();
+            }
+        } else if (pauseKey) {
+            if (!event->repeat) {
+                self->pausedByKey_ = true;
+                self->updatePause();
+            }
+        } else
             self->keyArrived(*press);
-        // Taken by the game, the key must not scroll the page or press a button.
         return EM_TRUE;
     }
 
     static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
         auto* self = static_cast<BrowserBackend*>(data);
-        self->setPaused(self->hidden_, type == EMSCRIPTEN_EVENT_BLUR);
+        self->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
+        self->updatePause();
         return EM_FALSE;
     }
 
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
         auto* self = static_cast<BrowserBackend*>(data);
-        self->setPaused(event->hidden, self->blurred_);
+        self->hidden_ = event->hidden;
+        self->updatePause();
         return EM_FALSE;
     }
 
@@ -208,6 +257,7 @@ class BrowserBackend : public Backend {
             std::memcpy(shownText_, textPage, sizeof shownText_);
             renderTextPage(shownText_, canvasColour(&shownPalette_[3 * TEXT_PAPER]),
                            canvasColour(&shownPalette_[3 * TEXT_INK]), textPixels_);
+            limit(textPixels_, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT);
             pageShow(reinterpret_cast<const uint8_t*>(textPixels_), TEXT_SCREEN_WIDTH,
                      TEXT_SCREEN_HEIGHT);
             return;
@@ -218,7 +268,16 @@ class BrowserBackend : public Backend {
             colours[i] = canvasColour(&shownPalette_[3 * i]);
         for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
             pixels_[i] = colours[shownScreen_[i]];
+        limit(pixels_, SCREEN_WIDTH, SCREEN_HEIGHT);
         pageShow(reinterpret_cast<const uint8_t*>(pixels_), SCREEN_WIDTH, SCREEN_HEIGHT);
+    }
+
+    void limit(uint32_t* pixels, int width, int height) {
+        if (!limiter_)
+            return;
+        swapRedAndBlue(pixels, width * height);
+        limiter_->filter(pixels, width, height, pageNow());
+        swapRedAndBlue(pixels, width * height);
     }
 
     BrowserSetup setup_;
@@ -227,10 +286,12 @@ class BrowserBackend : public Backend {
     double pausedSince_ = -1;
     bool hidden_ = false;
     bool blurred_ = false;
+    bool pausedByKey_ = false;
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
-    std::vector<ArrivedKey> taken_;
+    std::unique_ptr<FlashLimiter> limiter_;
+    int64_t heldRefresh_ = -1;
     bool shownTextMode_ = true;
     uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
     uint8_t shownPalette_[PALETTE_BYTES] = {};
@@ -245,9 +306,13 @@ BrowserBackend* livePage = nullptr;
 
 Backend* createBrowserBackend(const BrowserSetup& setup) {
     livePage = new BrowserBackend(setup);
+    livePage->limitFlashes(reducedFlashing);
     return livePage;
 }
 
-std::string browserKeyScript() {
-    return livePage ? livePage->keyScript() : std::string();
+// The page's reduced-flashing switch, at the start and whenever it changes.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_reduce_flashing(bool on) {
+    reducedFlashing = on;
+    if (livePage)
+        livePage->limitFlashes(on);
 }

@@ -1,8 +1,11 @@
 #include "machine/browser_keys.h"
 
+#include "machine/key_bindings.h"
+#include "machine/key_names.h"
 #include "machine/pc_keys.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -59,9 +62,24 @@ int usageOf(std::string_view code) {
     return -1;
 }
 
+// The page has no config file: it keeps the window's default binding, whose
+// PC key is its last word.
+constexpr std::string_view DEFAULT_HOST_KEY = "Right Ctrl ";
+static_assert(std::string_view(DEFAULT_BINDING).starts_with(DEFAULT_HOST_KEY));
+constexpr const char* DEFAULT_HOST_CODE = "ControlRight";
+
+std::optional<KeyPress> defaultBoundPress() {
+    KeyPress press;
+    if (!keyByName(std::string(DEFAULT_BINDING + DEFAULT_HOST_KEY.size()), press))
+        return std::nullopt;
+    return press;
+}
+
 } // namespace
 
 std::optional<KeyPress> translateBrowserKey(const char* code, const char* key, bool shift) {
+    if (std::strcmp(code, DEFAULT_HOST_CODE) == 0)
+        return defaultBoundPress();
     std::string_view typed(key);
     int usage = usageOf(code);
     // The browser has already applied Shift and Caps Lock to what a key types.

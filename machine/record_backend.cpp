@@ -31,6 +31,8 @@ class RecordingBackend : public Backend {
     int64_t now() override {
         if (ended_)
             return endTime_;
+        if (looking_)
+            return last_;
         int64_t step = readClock();
         if (step - lastWrite_ >= NS_PER_SECOND) {
             lastWrite_ = step;
@@ -58,6 +60,10 @@ class RecordingBackend : public Backend {
         return seconds;
     }
 
+    // Where the files are kept is the inner backend's business (the page's
+    // storage); a recording does not hold the outcome.
+    bool keepFiles() override { return inner_->keepFiles(); }
+
     void pressed(KeyPress press) {
         if (inCall_)
             keys_.push_back(press);
@@ -81,6 +87,12 @@ class RecordingBackend : public Backend {
         endTime_ = readClock();
         ended_ = true;
         write();
+    }
+
+    void look(bool looking) {
+        looking_ = looking;
+        if (looking)
+            write();
     }
 
     void close() {
@@ -156,6 +168,7 @@ class RecordingBackend : public Backend {
     int64_t lastWrite_ = 0;
     bool ended_ = false;
     int64_t endTime_ = 0;
+    bool looking_ = false;
 };
 
 bool recordKey(KeyPress press) {
@@ -189,4 +202,9 @@ void endRecording(EndReason reason) {
 void closeRecording() {
     if (liveRecorder)
         liveRecorder->close();
+}
+
+void lookAtRecording(bool looking) {
+    if (liveRecorder)
+        liveRecorder->look(looking);
 }

@@ -12,11 +12,14 @@ const stage = document.getElementById('stage');
 const pausedCover = document.getElementById('paused');
 const endedCover = document.getElementById('ended');
 const notice = document.getElementById('notice');
+const reducedFlashing = document.getElementById('reduced-flashing');
 
 // The files the program leaves for the hook (see app/web_main.cpp).
 const STATE_DUMP = '/tmp/state.json';
 const SCREEN_DUMP = '/tmp/screen.kpx';
-const KEY_SCRIPT = '/tmp/keys.txt';
+const RECORDING = '/tmp/recording.kpr';
+// Where the reduced-flashing switch is remembered between visits.
+const REDUCED_FLASHING_KEY = 'kaplix.reducedFlashing';
 
 let latestFrame = null;
 let paintPending = false;
@@ -98,8 +101,14 @@ var Module = {
       requestAnimationFrame(paint);
     }
   },
-  kaplixPaused(paused) {
+  // The Pause key's pause ends at the next key; going away ends by coming back.
+  kaplixPaused(paused, byKeyOnly) {
+    pausedCover.textContent = byKeyOnly ? 'Paused. Press a key to go on.'
+      : 'Paused. Click here to go on.';
     pausedCover.hidden = !paused || ended;
+  },
+  onRuntimeInitialized() {
+    Module._kaplix_reduce_flashing(reducedFlashing.checked);
   },
   kaplixNotice: showNotice,
   onExit(status) {
@@ -119,10 +128,11 @@ window.kaplix = {
     const bytes = readDump(SCREEN_DUMP);
     return bytes ? base64(bytes) : null;
   },
-  // The keys the game has taken in, as a headless key script.
-  keyScript() {
-    const bytes = readDump(KEY_SCRIPT);
-    return bytes ? new TextDecoder().decode(bytes) : null;
+  // The run so far in the replay format (docs/replay-format.md): the native
+  // kaplix --headless --replay of it ends where the page is now.
+  recording() {
+    const bytes = readDump(RECORDING);
+    return bytes ? base64(bytes) : null;
   },
   framesPainted: () => framesPainted,
   ended: () => ended,
@@ -138,6 +148,28 @@ document.getElementById('fullscreen').addEventListener('click', (event) => {
     stage.requestFullscreen().catch((error) => showNotice('No fullscreen here: ' + error.message));
 });
 document.getElementById('again').addEventListener('click', () => location.reload());
+
+// Storage may be refused (a private window, a policy): the switch then
+// lasts for this visit only.
+function storedReducedFlashing() {
+  try {
+    return localStorage.getItem(REDUCED_FLASHING_KEY) === 'yes';
+  } catch (error) {
+    return false;
+  }
+}
+reducedFlashing.checked = storedReducedFlashing();
+reducedFlashing.addEventListener('change', () => {
+  // The game's keys go back to the game, not to the switch.
+  reducedFlashing.blur();
+  try {
+    localStorage.setItem(REDUCED_FLASHING_KEY, reducedFlashing.checked ? 'yes' : 'no');
+  } catch (error) {
+    showNotice('This browser cannot remember the reduced-flashing choice.');
+  }
+  if (!ended && Module._kaplix_reduce_flashing)
+    Module._kaplix_reduce_flashing(reducedFlashing.checked);
+});
 pausedCover.addEventListener('click', () => window.focus());
 
 // The record and settings are saved when the game is left with Q (or Esc at

@@ -1,6 +1,6 @@
 // What the browser tests and budgets share: the built page served on the
 // loopback, Debian's Chromium started headless through puppeteer-core, and
-// the native headless build to compare with.
+// the native headless build that replays the page's recordings.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -84,17 +84,19 @@ export async function openPage(browser, url) {
 
 export const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// The native headless run of a key script, with its dumps.
-export function runHeadless(keyScript, endMs, timeOfDay) {
-  const dir = mkdtempSync(join(tmpdir(), 'kaplix-headless-'));
-  writeFileSync(join(dir, 'keys.txt'), keyScript);
-  const run = spawnSync(NATIVE, ['--headless', '--keys', join(dir, 'keys.txt'),
-    '--end-ms', String(endMs), '--time-of-day', String(timeOfDay), '--dir', dir,
+// The native headless replay of a recording the page made (base64), with
+// its dumps.
+export function replayNatively(recording) {
+  const dir = mkdtempSync(join(tmpdir(), 'kaplix-replay-'));
+  writeFileSync(join(dir, 'run.kpr'), Buffer.from(recording, 'base64'));
+  const run = spawnSync(NATIVE, ['--headless', '--replay', join(dir, 'run.kpr'),
     '--data-dir', PICTURES, '--dump-state', join(dir, 'state.json'),
     '--dump-screen', join(dir, 'screen.kpx')], { encoding: 'utf8', timeout: 120000 });
-  if (run.status !== 0)
-    throw new Error(`headless run failed (${run.status}): ${run.stderr}`);
+  if (run.status === null || !existsSync(join(dir, 'state.json')))
+    throw new Error(`the replay failed (${run.status}): ${run.stderr}`);
   return {
+    status: run.status,
+    stderr: run.stderr,
     state: JSON.parse(readFileSync(join(dir, 'state.json'), 'utf8')),
     screen: readFileSync(join(dir, 'screen.kpx')).toString('base64'),
   };

@@ -1,10 +1,12 @@
 // The browser build in a real Chromium, driven by real key events: the title
-// shows, a played game is the native headless run of the keys the page took
-// in, the record outlives a reload, a failed save keeps the old record, a
-// hidden page pauses, and nothing goes wrong on the console.
+// shows, a played game's recording replays natively to the same state and
+// screen (the reduced-flashing switch changing nothing in the game), the
+// record and the switch outlive a reload, a failed save keeps the old record,
+// the switch steadies the flash that follows on the canvas, Right Ctrl turns,
+// a hidden page and the Pause key pause, and nothing goes wrong on the console.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { openPage, pause, runHeadless, serveSite, startBrowser } from './browser.mjs';
+import { openPage, pause, replayNatively, serveSite, startBrowser } from './browser.mjs';
 
 const TIME_OF_DAY = 45296; // 12:34:56, the seed of every run here
 let site;
@@ -65,6 +67,19 @@ async function playAndQuit(page, { seed, initials, drops = 1, moves = 24 }) {
   await press(page, 'KeyQ', random);
 }
 
+// The colours a corner of the canvas shows over 30 of the page's frames.
+function canvasColours(page) {
+  return page.evaluate(async () => {
+    const context = document.getElementById('screen').getContext('2d');
+    const seen = new Set();
+    for (let i = 0; i < 30; i++) {
+      await new Promise(requestAnimationFrame);
+      seen.add(context.getImageData(2, 2, 1, 1).data.join());
+    }
+    return [...seen];
+  }).then((seen) => new Set(seen));
+}
+
 const ended = (page) => page.waitForFunction(() => window.kaplix.ended(), { timeout: 30000 });
 
 test('the title appears, sharp at 4:3 with black around it', async () => {
@@ -84,26 +99,65 @@ test('the title appears, sharp at 4:3 with black around it', async () => {
   assert.equal(state.score, 0);
 });
 
-test('a game played with real keys ends as the native headless run of those keys', async () => {
+const switchedOn = (page) => page.$eval('#reduced-flashing', (box) => box.checked);
+
+// The page's run so far, and the native headless replay of its recording.
+async function playedAndReplayed(page) {
+  const played = await page.evaluate(() => ({
+    state: window.kaplix.state(), screen: window.kaplix.screen(),
+    recording: window.kaplix.recording(),
+  }));
+  return { played, replayed: replayNatively(played.recording) };
+}
+
+test('a game played with real keys replays natively to the same state and screen', async () => {
   const page = await open();
+  // Switched on midway: the filter changes what the canvas shows, never the game.
+  await pause(500);
+  await page.click('#reduced-flashing');
+  assert.ok(await switchedOn(page));
   await playAndQuit(page, { seed: 7, initials: 'kap' });
   await ended(page);
-  const played = await page.evaluate(() => ({
-    state: window.kaplix.state(), screen: window.kaplix.screen(), keys: window.kaplix.keyScript(),
-  }));
+  const { played, replayed } = await playedAndReplayed(page);
   assert.equal(played.state.end, 'exit');
   assert.ok(played.state.score > 0, 'the game scored');
   assert.equal(played.state.recordInitials, 'KAP');
-  const native = runHeadless(played.keys, played.state.ms + 60000, TIME_OF_DAY);
-  assert.deepEqual(played.state, native.state);
-  assert.equal(played.screen, native.screen, 'the same screen and palette');
+  assert.equal(replayed.status, 0, replayed.stderr);
+  assert.equal(replayed.stderr, '');
+  assert.deepEqual(played.state, replayed.state);
+  assert.equal(played.screen, replayed.screen, 'the same screen and palette');
 
-  // The record was saved on the way out: the next visit starts with it.
+  // The record was saved on the way out and the switch remembered: the next
+  // visit starts with both.
   await page.click('#again');
   await page.waitForFunction(() => window.kaplix && window.kaplix.framesPainted() > 0);
   const reloaded = await page.evaluate(() => window.kaplix.state());
   assert.equal(reloaded.recordScore, played.state.score);
   assert.equal(reloaded.recordInitials, 'KAP');
+  assert.ok(await switchedOn(page), 'the switch is still on');
+});
+
+test('a recording taken midway replays to where the page is', async () => {
+  const page = await open();
+  const random = randomSource(3);
+  await pause(400);
+  await press(page, 'Enter', random);
+  for (const key of ['ArrowLeft', 'ControlRight', 'ArrowRight', 'Numpad5'])
+    await press(page, key, random);
+  const { played, replayed } = await playedAndReplayed(page);
+  // The replay runs to the end of the cut recording and says so.
+  assert.equal(replayed.status, 2);
+  assert.match(replayed.stderr, /the replay stops there/);
+  assert.equal(replayed.state.end, 'replay-stopped');
+  assert.deepEqual({ ...played.state, end: 'replay-stopped' }, replayed.state);
+  assert.equal(played.screen, replayed.screen);
+  // Looking took nothing from the run: it goes on, and replays whole.
+  await press(page, 'KeyQ', random);
+  await ended(page);
+  const whole = await playedAndReplayed(page);
+  assert.equal(whole.replayed.status, 0, whole.replayed.stderr);
+  assert.deepEqual(whole.played.state, whole.replayed.state);
+  assert.equal(whole.played.screen, whole.replayed.screen);
 });
 
 test('a save the browser cannot keep leaves the old record and says so', async () => {
@@ -120,8 +174,13 @@ test('a save the browser cannot keep leaves the old record and says so', async (
     };
   });
   await playAndQuit(page, { seed: 11, initials: 'new', drops: 2, moves: 0 });
-  // The failed save ends the game with a flash that waits for a key.
-  await pause(1500);
+  // The failed save ends the game with a flash that waits for a key: red
+  // and not at every refresh on the canvas, steady once the switch is on.
+  await pause(1000);
+  assert.ok((await canvasColours(page)).size > 1, 'the flash flickers on the canvas');
+  await page.click('#reduced-flashing');
+  await pause(300);
+  assert.equal((await canvasColours(page)).size, 1, 'the switch holds the flash still');
   await page.keyboard.press('Space');
   await ended(page);
   await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 30000 });
@@ -152,6 +211,57 @@ test('a hidden page is paused and the game never sees it', async () => {
   await other.close();
 });
 
+// The falling piece's cells (the top of an empty well holds nothing else),
+// as its width and height.
+function pieceBox(state) {
+  const cells = [];
+  state.board.slice(0, 15).forEach((row, y) => row.forEach((code, x) => {
+    if (code !== 20 && code !== 21)
+      cells.push([x, y]);
+  }));
+  const span = (i) => Math.max(...cells.map((c) => c[i])) - Math.min(...cells.map((c) => c[i])) + 1;
+  return cells.length === 4 ? [span(0), span(1)] : null;
+}
+
+test('Right Ctrl turns the piece, as keypad 5 does', async () => {
+  const page = await open();
+  // The first piece dropped beats the empty record; the second is long.
+  const random = randomSource(5);
+  await pause(400);
+  await press(page, 'Enter', random);
+  await pause(800);
+  await press(page, 'Space', random);
+  await pause(3000);
+  for (const letter of 'RCT')
+    await press(page, 'Key' + letter, random);
+  await pause(1500);
+  const before = pieceBox(await page.evaluate(() => window.kaplix.state()));
+  await page.keyboard.press('ControlRight');
+  await pause(150);
+  const after = pieceBox(await page.evaluate(() => window.kaplix.state()));
+  assert.ok(before && before[0] !== before[1], `a piece that shows a turn: ${before}`);
+  assert.deepEqual(after, [before[1], before[0]], 'turned a quarter');
+});
+
+test('the Pause key holds the game until the next key, which does nothing else', async () => {
+  const page = await open();
+  await pause(300);
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => window.kaplix.paused());
+  assert.match(await page.$eval('#paused', (cover) => cover.textContent), /Press a key/);
+  const held = await page.evaluate(() => window.kaplix.state());
+  await pause(700);
+  assert.equal(await page.evaluate(() => window.kaplix.state().ticks), held.ticks, 'no ticks');
+  // At the title f switches Quick Fade; this one only ends the pause.
+  await page.keyboard.press('KeyF');
+  await page.waitForFunction(() => !window.kaplix.paused());
+  await pause(500);
+  const going = await page.evaluate(() => window.kaplix.state());
+  assert.ok(going.ticks > held.ticks, 'the clock goes on');
+  assert.deepEqual(going.options, held.options, 'the key was swallowed');
+  assert.equal(going.keysPending, 0);
+});
+
 test('the keys the game takes never scroll the page', async () => {
   const page = await open();
   await page.evaluate(() => {
@@ -159,7 +269,7 @@ test('the keys the game takes never scroll the page', async () => {
     document.documentElement.style.overflow = 'auto';
     document.body.style.overflow = 'auto';
   });
-  for (const key of ['Space', 'ArrowDown', 'PageDown', 'End'])
+  for (const key of ['Space', 'ArrowDown', 'PageDown', 'End', 'ControlRight', 'Pause', 'Pause'])
     await page.keyboard.press(key);
   await pause(100);
   assert.equal(await page.evaluate(() => window.scrollY), 0);
