@@ -119,7 +119,7 @@ bool saveRecord() {
 // other from being tried.
 bool saveChangedFiles() {
     gameState.level = gameState.startLevel;
-    bool optionsChanged = !(optionFlags == gameState.optionsAtLoad);
+    bool optionsChanged = optionFlags != gameState.optionsAtLoad;
     bool stored = true;
     if (gameState.recordChanged)
         stored = saveRecord();

@@ -20,8 +20,8 @@ void resetGameCounters() {
     gameState.recordState = RecordState::RECORD_UNBEATEN;
 }
 
-// The title vanishes without a fade: the level's screen is drawn behind a
-// black display and faded in.
+// A new game: the empty well on the level's screen, drawn behind a black
+// display and faded in.
 void startGame() {
     resetBoard();
     drawLevelScreen();
