@@ -18,7 +18,14 @@ void captureWellBackground() {
 
 // No retrace wait: a move must reach the screen within the same pass.
 void redrawWell() {
+    constexpr size_t ROW_BYTES = sizeof(CellCode) * (WELL_LAST_COLUMN - WELL_FIRST_COLUMN + 1);
     for (int row = WELL_FIRST_ROW; row <= WELL_LAST_ROW; row++) {
+        // Most rows are as the screen shows them: two compares tell.
+        int first = cellIndex(WELL_FIRST_COLUMN, row);
+        if (std::memcmp(board + first, shadowBoard + first, ROW_BYTES) == 0 &&
+            std::memcmp(board + VARIANT_OFFSET + first, shadowBoard + VARIANT_OFFSET + first,
+                        ROW_BYTES) == 0)
+            continue;
         for (int column = WELL_FIRST_COLUMN; column <= WELL_LAST_COLUMN; column++) {
             int code = cellIndex(column, row);
             int variant = VARIANT_OFFSET + code;
