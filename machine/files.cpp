@@ -11,13 +11,12 @@
 // A replay's player files live in memory instead, and its saves go nowhere.
 
 #include "machine/backend.h"
+#include "machine/host_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -30,9 +29,6 @@ constexpr int MAX_OPEN_FILES = 4;
 // Far more than the game ever reads of a file (a picture is 64772 bytes):
 // the rest of a larger file is never looked at.
 constexpr size_t READ_LIMIT = 1 << 20;
-// What mkstemp replaces with six letters or digits.
-constexpr char TEMPORARY_SUFFIX[] = ".XXXXXX";
-constexpr size_t TEMPORARY_RANDOM = 6;
 
 struct OpenFile {
     bool open = false;
@@ -57,7 +53,6 @@ std::string lastError;
 bool lastFound = false;
 // The names found in the player's directory that could not be read.
 std::vector<std::string> keptAsTheyWere;
-FileStepHook stepHook = nullptr;
 PlayerFileObserver playerFileObserver = nullptr;
 bool playerFilesInMemory = false;
 std::vector<PlayerFile> memoryFiles;
@@ -67,51 +62,6 @@ const std::string* memoryFile(const char* name) {
         if (file.name == name)
             return &file.bytes;
     return nullptr;
-}
-
-// True, with errno set, when a test makes this step fail.
-bool injected(FileStep step, const std::string& path) {
-    int error = stepHook ? stepHook(step, path) : 0;
-    if (error != 0)
-        errno = error;
-    return error != 0;
-}
-
-// Up to eight letters, digits, '_' or '-', an optional dot and up to three
-// more: nothing that could name another directory.
-bool isBareName(const char* name) {
-    int base = 0, extension = -1;
-    for (const char* c = name; *c; c++) {
-        if (*c == '.') {
-            if (extension >= 0 || base == 0)
-                return false;
-            extension = 0;
-        } else if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == '-') {
-            if (extension >= 0 ? ++extension > 3 : ++base > 8)
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return base > 0 && extension != 0;
-}
-
-// ".KAPLIX.HIS.a1B2c3": what createForWriting makes of a game file's name,
-// which is in capitals, so that a player's own ".notes.abc123" is not taken
-// for one.
-bool isTemporaryName(const std::string& name) {
-    size_t length = name.size();
-    if (length < 2 + TEMPORARY_RANDOM + 1 || name[0] != '.' ||
-        name[length - TEMPORARY_RANDOM - 1] != '.')
-        return false;
-    for (size_t i = length - TEMPORARY_RANDOM; i < length; i++)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    std::string original = name.substr(1, length - TEMPORARY_RANDOM - 2);
-    for (char c : original)
-        if (std::islower(static_cast<unsigned char>(c)))
-            return false;
-    return isBareName(original.c_str());
 }
 
 FileHandle freeSlot() {
@@ -131,65 +81,6 @@ std::string joined(const std::string& directory, const char* name) {
     return directory + "/" + name;
 }
 
-const char* kindOf(mode_t mode) {
-    return S_ISDIR(mode)    ? "a directory"
-           : S_ISFIFO(mode) ? "a FIFO"
-           : S_ISCHR(mode)  ? "a character device"
-           : S_ISBLK(mode)  ? "a block device"
-           : S_ISSOCK(mode) ? "a socket"
-                            : "not a regular file";
-}
-
-// Opens a regular file (or a link to one) for reading without ever waiting.
-// found tells a file that is not there from one that is there but cannot be
-// read; error says why in either case.
-int openRegularFile(const std::string& path, bool& found, std::string& error) {
-    found = false;
-    int fd = injected(FileStep::Opening, path)
-                 ? -1
-                 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        error = path + ": " + std::strerror(errno);
-        return -1;
-    }
-    found = true;
-    int openError = errno;
-    struct stat info;
-    bool known = fd >= 0 ? ::fstat(fd, &info) == 0 : ::stat(path.c_str(), &info) == 0;
-    if (known && !S_ISREG(info.st_mode)) {
-        error = path + ": it is " + kindOf(info.st_mode) + ", not a regular file";
-    } else if (fd < 0 || !known) {
-        error = path + ": " + std::strerror(fd < 0 ? openError : errno);
-    } else {
-        return fd;
-    }
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
-}
-
-// Reads to the end, or to limit bytes and one more so that a caller can tell
-// a file too large.
-bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
-             std::string& error) {
-    bytes.clear();
-    char buffer[65536];
-    while (bytes.size() <= limit) {
-        size_t wanted = std::min(sizeof buffer, limit + 1 - bytes.size());
-        ssize_t n = injected(FileStep::Reading, path) ? -1 : ::read(fd, buffer, wanted);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // The shutdown saves in text mode, so the text screen shows why a save failed
 // while the fatal exit flashes.
 void reportSaveFailure(const std::string& path, const std::string& why) {
@@ -202,28 +93,6 @@ void reportWriteFailure(const OpenFile& file, const char* what) {
     reportSaveFailure(file.path, std::string(what) + ": " + std::strerror(errno));
 }
 
-// A save killed between its create and its rename leaves its temporary file.
-// A save still running holds a lock on its own, so a second game started
-// meanwhile leaves that one alone.
-void removeLeftTemporaries() {
-    DIR* directory = ::opendir(playerDirectory.c_str());
-    if (!directory)
-        return;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (!isTemporaryName(entry->d_name))
-            continue;
-        std::string path = joined(playerDirectory, entry->d_name);
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
-    ::closedir(directory);
-}
-
 } // namespace
 
 void setFileDirectory(const std::string& directory) {
@@ -231,61 +100,11 @@ void setFileDirectory(const std::string& directory) {
     keptAsTheyWere.clear();
     // A replay leaves the player's directory alone altogether.
     if (!playerFilesInMemory)
-        removeLeftTemporaries();
+        removeLeftTemporaries(playerDirectory);
 }
 void setDataDirectories(const std::vector<std::string>& directories) {
     dataDirectories = directories;
 }
-void setFileStepHook(FileStepHook hook) {
-    stepHook = hook;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool ensureDirectory(const std::string& path) {
-    if (isDirectory(path))
-        return true;
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !ensureDirectory(path.substr(0, slash)))
-        return false;
-    return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(path));
-}
-
-std::string executableDirectory() {
-    char path[4096];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "";
-    std::string executable(path, static_cast<size_t>(length));
-    return executable.substr(0, executable.find_last_of('/'));
-}
-
-bool readRegularFile(const std::string& path, size_t limit, std::string& bytes,
-                     std::string& error) {
-    bool found = false;
-    int fd = openRegularFile(path, found, error);
-    if (fd < 0)
-        return false;
-    bool read = readAll(fd, limit, path, bytes, error);
-    ::close(fd);
-    if (read && bytes.size() > limit) {
-        error = path + ": it is larger than " + std::to_string(limit) + " bytes";
-        return false;
-    }
-    return read;
-}
-
-bool canBeWrittenAsFile(const std::string& path, std::string& error) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
-        return true;
-    error = path + ": it is " + kindOf(info.st_mode) + ", not a regular file";
-    return false;
-}
-
 void setPlayerFileObserver(PlayerFileObserver observer) {
     playerFileObserver = observer;
 }
@@ -383,8 +202,9 @@ FileHandle createForWriting(const char* name) {
         return -1;
     }
     file.temporary = joined(playerDirectory, (std::string(".") + name + TEMPORARY_SUFFIX).c_str());
-    file.fd =
-        injected(FileStep::Creating, file.path) ? -1 : ::mkostemp(file.temporary.data(), O_CLOEXEC);
+    file.fd = stepFails(FileStep::Creating, file.path)
+                  ? -1
+                  : ::mkostemp(file.temporary.data(), O_CLOEXEC);
     if (file.fd < 0) {
         reportWriteFailure(file, "cannot create a file in its directory");
         return -1;
@@ -394,7 +214,7 @@ FileHandle createForWriting(const char* name) {
     file.open = true;
     file.writing = true;
     files[handle] = file;
-    injected(FileStep::Created, file.path);
+    stepFails(FileStep::Created, file.path);
     return handle;
 }
 
@@ -416,7 +236,7 @@ int writeBytes(FileHandle handle, int count, const void* source) {
         return count;
     int done = 0;
     while (done < count) {
-        ssize_t n = injected(FileStep::Writing, file->path)
+        ssize_t n = stepFails(FileStep::Writing, file->path)
                         ? -1
                         : ::write(file->fd, static_cast<const char*>(source) + done, count - done);
         if (n < 0 && errno == EINTR)
@@ -451,11 +271,12 @@ bool closeFile(FileHandle handle) {
         return false;
     bool stored = true;
     if (file->writing && !file->discarded) {
-        if (!file->failed && (injected(FileStep::Flushing, file->path) || ::fsync(file->fd) != 0)) {
+        if (!file->failed &&
+            (stepFails(FileStep::Flushing, file->path) || ::fsync(file->fd) != 0)) {
             reportWriteFailure(*file, "cannot flush it to disk");
             file->failed = true;
         }
-        if (!file->failed && (injected(FileStep::Renaming, file->path) ||
+        if (!file->failed && (stepFails(FileStep::Renaming, file->path) ||
                               ::rename(file->temporary.c_str(), file->path.c_str()) != 0)) {
             reportWriteFailure(*file, "cannot put the new file in place");
             file->failed = true;
@@ -468,7 +289,7 @@ bool closeFile(FileHandle handle) {
         if (file->failed)
             ::unlink(file->temporary.c_str());
         else
-            injected(FileStep::Renamed, file->path);
+            stepFails(FileStep::Renamed, file->path);
         ::close(file->fd);
         stored = !file->failed;
     }

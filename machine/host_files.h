@@ -1,0 +1,37 @@
+// The host's files as the file services (files.cpp) and the program's own
+// checks of the files it is given need them. Only machine/ includes this.
+#pragma once
+
+#include "machine/backend.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/stat.h>
+
+// What mkstemp replaces with six letters or digits, after a save's
+// ".NAME" temporary.
+constexpr char TEMPORARY_SUFFIX[] = ".XXXXXX";
+
+// True, with errno set, when a test makes this step fail (setFileStepHook).
+bool stepFails(FileStep step, const std::string& path);
+
+// Up to eight letters, digits, '_' or '-', an optional dot and up to three
+// more: nothing that could name another directory.
+bool isBareName(const char* name);
+
+// "a directory", "a FIFO", ...: for the messages about files that are not
+// regular.
+const char* kindOf(mode_t mode);
+
+// Opens a regular file (or a link to one) for reading without ever waiting.
+// found tells a file that is not there from one that is there but cannot be
+// read; error says why in either case. The descriptor, or -1.
+int openRegularFile(const std::string& path, bool& found, std::string& error);
+
+// Reads to the end, or to limit bytes and one more so that a caller can tell
+// a file too large.
+bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes, std::string& error);
+
+// A save killed between its create and its rename leaves its temporary file
+// in place; this removes those of a directory that no running save holds.
+void removeLeftTemporaries(const std::string& place);
