@@ -262,6 +262,20 @@ void seekFromStart(FileHandle handle, int32_t offset) {
         file->position = static_cast<size_t>(offset);
 }
 
+namespace {
+
+// The page's storage may refuse a save that is in place; so may a replay of
+// a run whose storage did.
+bool keptByTheMachine(const OpenFile& file) {
+    if (keepPlayerFiles())
+        return true;
+    reportSaveFailure(file.path, "the browser could not keep it; the one saved before is still "
+                                 "there");
+    return false;
+}
+
+} // namespace
+
 // The temporary file is closed only once it is in place, so that it stays
 // locked against the clean-up of a game started meanwhile; the flush has
 // already reported any error that the close could.
@@ -270,7 +284,9 @@ bool closeFile(FileHandle handle) {
     if (!file)
         return false;
     bool stored = true;
-    if (file->writing && !file->discarded) {
+    if (file->discarded) {
+        stored = keptByTheMachine(*file);
+    } else if (file->writing) {
         if (!file->failed &&
             (stepFails(FileStep::Flushing, file->path) || ::fsync(file->fd) != 0)) {
             reportWriteFailure(*file, "cannot flush it to disk");
@@ -281,11 +297,8 @@ bool closeFile(FileHandle handle) {
             reportWriteFailure(*file, "cannot put the new file in place");
             file->failed = true;
         }
-        if (!file->failed && !keepPlayerFiles()) {
-            reportSaveFailure(file->path, "the browser could not keep it; the one saved before "
-                                          "is still there");
+        if (!file->failed && !keptByTheMachine(*file))
             file->failed = true;
-        }
         if (file->failed)
             ::unlink(file->temporary.c_str());
         else

@@ -61,8 +61,13 @@ class RecordingBackend : public Backend {
     }
 
     // Where the files are kept is the inner backend's business (the page's
-    // storage); a recording does not hold the outcome.
-    bool keepFiles() override { return inner_->keepFiles(); }
+    // storage); only a refusal is news to the game, and goes in the recording.
+    bool keepFiles() override {
+        bool kept = inner_->keepFiles();
+        if (!kept && !ended_)
+            encoder_.unkept();
+        return kept;
+    }
 
     void pressed(KeyPress press) {
         if (inCall_)

@@ -22,6 +22,7 @@ constexpr uint8_t OP_TIME_OF_DAY = 0xC3;
 constexpr uint8_t OP_FILE = 0xC4;
 constexpr uint8_t OP_END = 0xC5;
 constexpr uint8_t OP_CLOSE = 0xC6;
+constexpr uint8_t OP_UNKEPT = 0xC7;
 constexpr uint8_t INPUT_QUIT = 1;
 
 constexpr uint64_t SHORT_RUN = 128;
@@ -239,6 +240,8 @@ bool readOp(Reader& in, Recording& recording) {
         if (reason >= END_REASONS)
             return in.fail(start + 1, "end reason 0 or 1, found " + std::to_string(reason));
         op.value = reason;
+    } else if (code == OP_UNKEPT) {
+        op.kind = RecordedOp::Unkept;
     } else if (code == OP_CLOSE) {
         if (!in.atEnd())
             return in.fail(in.offset(), "nothing after the closing mark");
@@ -380,6 +383,11 @@ void RecordingEncoder::file(const std::string& name, const std::string& bytes) {
     std::string kept = bytes.substr(0, MAX_FILE_BYTES);
     varint(kept.size());
     bytes_ += kept;
+}
+
+void RecordingEncoder::unkept() {
+    endRun();
+    bytes_ += static_cast<char>(OP_UNKEPT);
 }
 
 void RecordingEncoder::end(int reason) {

@@ -31,6 +31,7 @@ struct RecordedOp {
         Input,     // a poll or wait that took keys (keys) and perhaps a quit
         TimeOfDay, // a time of day read: value seconds
         End,       // the run ended: value is 0 for an exit, 1 for the end of a headless clock
+        Unkept,    // a save the machine could not keep (the page's storage refused it)
     };
     Kind kind = Plain;
     bool quit = false;
@@ -70,6 +71,7 @@ class RecordingEncoder {
     void input(const std::vector<KeyPress>& keys, bool quit);
     void timeOfDay(uint32_t seconds);
     void file(const std::string& name, const std::string& bytes);
+    void unkept();
     void end(int reason);
     void close();
     // Everything encoded so far, the pending run of plain calls included.

@@ -38,6 +38,8 @@ const char* opName(RecordedOp::Kind kind) {
         return "the time of day";
     case RecordedOp::End:
         return "the end of the run";
+    case RecordedOp::Unkept:
+        return "a save that was not kept";
     default:
         return "plain calls";
     }
@@ -81,6 +83,15 @@ class ReplayBackend : public Backend {
         if (const RecordedOp* op = take(Call::Wait))
             deliver(*op);
         endIfTheClockRanOut();
+    }
+
+    // A save is kept unless the recorded run could not keep it just here.
+    bool keepFiles() override {
+        if (ended_ || runLeft_ > 0 || late_ || next_ >= recording_.ops.size() ||
+            recording_.ops[next_].kind != RecordedOp::Unkept)
+            return true;
+        next_++;
+        return false;
     }
 
     uint32_t secondsOfDay() override {
@@ -157,6 +168,7 @@ class ReplayBackend : public Backend {
             case RecordedOp::TimeOfDay:
                 return call == Call::TimeOfDay ? &op : outOfStep(call, op.kind);
             case RecordedOp::End:
+            case RecordedOp::Unkept:
                 return outOfStep(call, op.kind);
             }
         }

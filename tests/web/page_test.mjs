@@ -187,6 +187,14 @@ test('a save the browser cannot keep leaves the old record and says so', async (
   const notice = await page.$eval('#notice', (element) => element.textContent);
   assert.match(notice, /could not be saved.*before is kept/);
   page.problems = page.problems.filter((text) => !/disk is full/.test(text));
+  // The refusal is in the recording: the replay fails the same save and ends
+  // the same way.
+  const { played, replayed } = await playedAndReplayed(page);
+  assert.equal(played.state.end, 'fatal');
+  assert.equal(replayed.status, 1, replayed.stderr);
+  assert.match(replayed.stderr, /the browser could not keep it/);
+  assert.deepEqual(played.state, replayed.state);
+  assert.equal(played.screen, replayed.screen, 'the same screen and palette');
   await page.reload();
   await page.waitForFunction(() => window.kaplix && window.kaplix.framesPainted() > 0);
   const after = await page.evaluate(() => window.kaplix.state());
