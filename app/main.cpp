@@ -6,7 +6,6 @@
 #include "app/dumps.h"
 #include "app/key_script.h"
 #include "app/options.h"
-#include "display/palette.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
 #include "machine/timing.h"
@@ -39,15 +38,6 @@ void writeDumps(EndReason reason) {
         std::fprintf(stderr, "kaplix: cannot write %s\n", options.dumpScreenFile.c_str());
     if (!options.recordFile.empty())
         closeRecording();
-}
-
-// A closed window or a signal leaves the game the way Q does; during the
-// fatal flash, whose saves are done, it only cuts the flash short.
-void quitGame() {
-    if (fatalExitTaken)
-        exitProgram(FATAL_EXIT_STATUS);
-    shutDown();
-    exitProgram(0);
 }
 
 std::vector<std::string> dataDirectories() {

@@ -6,7 +6,6 @@
 // The page passes "--time-of-day S" when its address asks for a fixed start.
 
 #include "app/dumps.h"
-#include "display/palette.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
 
@@ -36,15 +35,6 @@ void writeDumps(EndReason reason) {
     writeStateDump(STATE_DUMP, reason);
     writeScreenDump(SCREEN_DUMP);
     closeRecording();
-}
-
-// As in the window: during the fatal flash, whose saves are done, a quit only
-// cuts the flash short.
-void quitGame() {
-    if (fatalExitTaken)
-        exitProgram(FATAL_EXIT_STATUS);
-    shutDown();
-    exitProgram(0);
 }
 
 // The page's only arguments, "--time-of-day S", or none.

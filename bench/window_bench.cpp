@@ -29,10 +29,6 @@ constexpr int TITLE_REFRESHES = 140; // two seconds
 constexpr int64_t PLAY_NS = 3 * NS_PER_SECOND;
 // The fall interval of the first level, in ticks, and one cell of the well.
 constexpr uint32_t FALL_TICKS = 9;
-constexpr int CELL_WIDTH = 10;
-constexpr int CELL_HEIGHT = 9;
-constexpr int WELL_LEFT = 110;
-constexpr int WELL_TOP = 9;
 constexpr int LATENCY_PRESSES = 30;
 
 Backend* window() {
@@ -102,8 +98,8 @@ BENCHMARK(title)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void drawCell(int column, int row, uint8_t colour) {
     for (int y = 0; y < CELL_HEIGHT; y++)
-        std::memset(FrameBuffer + (WELL_TOP + row * CELL_HEIGHT + y) * SCREEN_WIDTH + WELL_LEFT +
-                        column * CELL_WIDTH,
+        std::memset(FrameBuffer +
+                        screenAt(WELL.x + column * CELL_WIDTH, WELL.y + row * CELL_HEIGHT + y),
                     colour, CELL_WIDTH);
 }
 

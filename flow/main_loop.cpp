@@ -97,6 +97,13 @@ void shutDown() {
         fatalExit();
 }
 
+void quitGame() {
+    if (fatalExitTaken)
+        exitProgram(FATAL_EXIT_STATUS);
+    shutDown();
+    exitProgram(0);
+}
+
 void runGame() {
     if (startUp()) {
         while (handleTurnResult(pieceTurn())) {

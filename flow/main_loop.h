@@ -9,6 +9,10 @@ void initialiseGlobals();
 bool startUp();
 bool handleTurnResult(TurnResult result);
 void shutDown();
+// The machine's quit handler: a closed window, a closed page or a signal
+// leaves the game the way Q does; during the fatal flash, whose saves are
+// done, it only cuts the flash short.
+[[noreturn]] void quitGame();
 
 // The main flow: runs until the player leaves, then ends the program.
 [[noreturn]] void runGame();
