@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include "machine/file_services.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

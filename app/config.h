@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/options.h"
-#include "machine/backend.h"
+#include "backends/window/window_backend.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // one JSON object and the screen in the layout of a background picture file.
 #pragma once
 
-#include "machine/backend.h"
+#include "machine/run.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "app/key_script.h"
 
 #include "app/quoted.h"
+#include "machine/file_services.h"
 #include "machine/key_names.h"
 #include "machine/timing.h"
 

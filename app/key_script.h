@@ -4,7 +4,7 @@
 // machine/key_names.h names them.
 #pragma once
 
-#include "machine/backend.h"
+#include "backends/headless/headless_backend.h"
 
 #include <string>
 #include <vector>

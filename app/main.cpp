@@ -6,9 +6,15 @@
 #include "app/dumps.h"
 #include "app/key_script.h"
 #include "app/options.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/window/window_backend.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
+#include "machine/file_services.h"
+#include "machine/run.h"
 #include "machine/timing.h"
+#include "replay/record_backend.h"
+#include "replay/replay_backend.h"
 
 #include <cstdio>
 

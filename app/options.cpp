@@ -2,7 +2,7 @@
 
 #include "app/key_script.h"
 #include "app/quoted.h"
-#include "machine/backend.h"
+#include "backends/window/window_backend.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -6,8 +6,12 @@
 // The page passes "--time-of-day S" when its address asks for a fixed start.
 
 #include "app/dumps.h"
+#include "backends/browser/browser_backend.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
+#include "machine/file_services.h"
+#include "machine/run.h"
+#include "replay/record_backend.h"
 
 #include <emscripten.h>
 

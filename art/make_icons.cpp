@@ -6,7 +6,7 @@
 
 #include "art/artwork.h"
 #include "art/artwork/tiles.h"
-#include "machine/window_icon.h"
+#include "backends/window/window_icon.h"
 
 #include <png.h>
 
@@ -60,7 +60,7 @@ bool writeWindowIcon(const std::string& path, const std::vector<uint8_t>& rgba) 
     std::string temporary = path + ".new";
     std::ofstream out(temporary);
     out << "// Made by kaplix-make-icons at build time; not to be edited.\n\n"
-           "#include \"machine/window_icon.h\"\n\n"
+           "#include \"backends/window/window_icon.h\"\n\n"
            "const uint8_t WindowIconPixels[WINDOW_ICON_SIZE * WINDOW_ICON_SIZE * 4] = {";
     for (size_t i = 0; i < rgba.size(); i++)
         out << (i % BYTES_PER_LINE == 0 ? "\n   " : "") << " " << int(rgba[i]) << ",";

@@ -5,7 +5,9 @@
 // Run from a Release build: ./build/bench/bench/kaplix_replay_bench
 
 #include "flow/main_loop.h"
-#include "machine/backend.h"
+#include "machine/file_services.h"
+#include "machine/run.h"
+#include "replay/replay_backend.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -6,7 +6,10 @@
 // or on SDL's offscreen driver; see the README for the side-by-side figures.
 
 #include "art/artwork.h"
+#include "backends/window/window_backend.h"
+#include "backends/window/window_test_hooks.h"
 #include "machine/backend.h"
+#include "machine/run.h"
 #include "machine/timing.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 // without a crash, an out-of-bounds read or a hang, and either refused or
 // read up to a named offset.
 
-#include "machine/recording.h"
+#include "replay/recording.h"
 
 #include <cstdlib>
 

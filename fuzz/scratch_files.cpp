@@ -1,6 +1,6 @@
 #include "fuzz/scratch_files.h"
 
-#include "machine/backend.h"
+#include "machine/file_services.h"
 
 #include <cstdio>
 #include <cstdlib>

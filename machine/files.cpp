@@ -10,8 +10,10 @@
 //
 // A replay's player files live in memory instead, and its saves go nowhere.
 
-#include "machine/backend.h"
+#include "machine/file_services.h"
 #include "machine/host_files.h"
+#include "machine/machine.h"
+#include "machine/test_hooks.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // checks of the files it is given need them. Only machine/ includes this.
 #pragma once
 
-#include "machine/backend.h"
+#include "machine/test_hooks.h"
 
 #include <cstddef>
 #include <string>
@@ -11,6 +11,10 @@
 // What mkstemp replaces with six letters or digits, after a save's
 // ".NAME" temporary.
 constexpr char TEMPORARY_SUFFIX[] = ".XXXXXX";
+
+// Called by the file services once a saved file is in place: the backend
+// makes the player's files last (false when it could not).
+bool keepPlayerFiles();
 
 // True, with errno set, when a test makes this step fail (setFileStepHook).
 bool stepFails(FileStep step, const std::string& path);

@@ -2,6 +2,9 @@
 // keyboard buffer, the retrace and tick rhythm, and the quit and end paths.
 
 #include "machine/backend.h"
+#include "machine/host_files.h"
+#include "machine/run.h"
+#include "machine/test_hooks.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
 

@@ -2,9 +2,10 @@
 // 256-entry 6-bit palette refreshed about 70 times a second, a keyboard buffer
 // of 15 presses, an 18.2 Hz tick clock and a directory of small files.
 //
-// The game calls only these functions; a backend chosen at start-up (a window
-// or the headless virtual clock, see backend.h) provides them. Only the file
-// services report errors: the two opens, and closeFile for a save.
+// The game calls only these functions; a backend chosen at start-up (a window,
+// the page or the headless virtual clock, see backend.h and backends/)
+// provides them. Only the file services report errors: the two opens, and
+// closeFile for a save.
 #pragma once
 
 #include <cstdint>

@@ -16,3 +16,10 @@ KeyPress letterPress(int letter, bool upper);
 // Any other key by where it is, with the characters of the US layout; nothing
 // for keys the PC keyboard buffer never sees (modifiers alone).
 std::optional<KeyPress> positionPress(int usage, bool shift, bool numLock);
+
+// The binding of a host key (by SDL's name) to a PC key that the window
+// keeps when the player binds none, and the page's only one. It turns the
+// piece on a keyboard without a keypad. Right Ctrl types no
+// character, so the initials entry and the title's letter options keep every
+// key they read, and it is no part of Alt+Enter.
+constexpr const char* DEFAULT_BINDING = "Right Ctrl kp5";

@@ -4,7 +4,7 @@
 # Usage: scripts/check-folders.sh SOURCE_DIR
 set -u
 cd "${1:-.}" || exit 2
-folders="flow rules display state files machine app art tools fuzz bench tests"
+folders="flow rules display state files machine backends replay app art tools fuzz bench tests"
 edges=$(for from in $folders; do
     [ -d "$from" ] || continue
     grep -rhoE '^#include "[a-z_]+/' "$from" | sed -E 's/#include "//; s#/##' | sort -u |

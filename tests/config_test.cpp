@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "app/options.h"
+#include "backends/window/window_backend.h"
 #include "tests/support.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 // the refresh rate: the fatal flash, the row blink and the bonus band, and
 // the bonus fade to white, which is slow enough to pass untouched.
 
-#include "machine/flash_limiter.h"
+#include "backends/presentation/flash_limiter.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
 #include "state/screen_layout.h"

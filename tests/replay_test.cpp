@@ -1,7 +1,7 @@
 // Recordings of headless runs and their replays through the executable: the
 // same end, a replay that keeps off the player's files, cut and damaged files.
 
-#include "machine/recording.h"
+#include "replay/recording.h"
 #include "tests/support.h"
 
 #include <algorithm>

@@ -4,7 +4,9 @@
 // in a window, both of which must end exactly where the window run did.
 
 #include "app/dumps.h"
+#include "backends/window/window_backend.h"
 #include "flow/main_loop.h"
+#include "replay/record_backend.h"
 #include "tests/support.h"
 
 #include <SDL.h>

@@ -2,7 +2,11 @@
 // whole runs of the kaplix executable with a key script and a state dump.
 #pragma once
 
+#include "backends/headless/headless_backend.h"
 #include "machine/backend.h"
+#include "machine/file_services.h"
+#include "machine/run.h"
+#include "machine/test_hooks.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

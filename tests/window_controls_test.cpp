@@ -1,7 +1,10 @@
 // The window's controls on SDL's offscreen driver: the player's key bindings,
 // a (virtual) gamepad, and reduced flashing as the window shows it.
 
+#include "backends/window/window_backend.h"
+#include "backends/window/window_test_hooks.h"
 #include "machine/backend.h"
+#include "machine/run.h"
 #include "machine/timing.h"
 #include "tests/window_support.h"
 

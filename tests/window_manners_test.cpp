@@ -3,7 +3,7 @@
 // icon and minimum size, and refuses to run where nothing can be seen. On
 // SDL's offscreen driver and the real clock, briefly.
 
-#include "machine/window_icon.h"
+#include "backends/window/window_icon.h"
 #include "tests/window_support.h"
 
 #include <png.h>

@@ -2,7 +2,10 @@
 // pushed host events, the shown pixels and a picture whose colours are known.
 #pragma once
 
+#include "backends/window/window_backend.h"
+#include "backends/window/window_test_hooks.h"
 #include "machine/backend.h"
+#include "machine/run.h"
 #include "machine/timing.h"
 
 #include <SDL.h>

@@ -8,9 +8,12 @@
 // golden_bot [--time-of-day S] [--pieces N] [--up-at N] [--spend] DIR
 //   DIR holds the start files; the script goes to stdout.
 
+#include "backends/headless/headless_backend.h"
 #include "flow/main_loop.h"
 #include "flow/random.h"
 #include "machine/backend.h"
+#include "machine/file_services.h"
+#include "machine/run.h"
 #include "machine/timing.h"
 #include "rules/pieces.h"
 #include "state/board.h"

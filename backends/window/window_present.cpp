@@ -1,4 +1,4 @@
-#include "machine/window_present.h"
+#include "backends/window/window_present.h"
 
 #include "machine/text_font.h"
 

@@ -2,7 +2,9 @@
 // game waits, and a script of timed key presses. Drawing and computing take
 // no virtual time, so the same script gives the same run, byte for byte.
 
+#include "backends/headless/headless_backend.h"
 #include "machine/backend.h"
+#include "machine/run.h"
 #include "machine/timing.h"
 
 #include <algorithm>

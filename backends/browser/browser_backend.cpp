@@ -15,9 +15,10 @@
 // The game loop blocks; each wait yields to the browser through Asyncify.
 // The JavaScript half (browser_backend.js) mounts the files and paints.
 
+#include "backends/browser/browser_backend.h"
+#include "backends/browser/browser_keys.h"
+#include "backends/presentation/flash_limiter.h"
 #include "machine/backend.h"
-#include "machine/browser_keys.h"
-#include "machine/flash_limiter.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
 

@@ -1,4 +1,4 @@
-#include "machine/key_bindings.h"
+#include "backends/window/key_bindings.h"
 
 #include "machine/key_names.h"
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "machine/machine.h"
+#include "machine/pc_keys.h"
 
 #include <optional>
 #include <string>
@@ -14,11 +15,6 @@ struct KeyBinding {
     int hostKey;                   // an SDL scancode
     std::optional<KeyPress> press; // nothing: the host key is ignored
 };
-
-// Turns the piece on a keyboard without a keypad. Right Ctrl types no
-// character, so the initials entry and the title's letter options keep every
-// key they read, and it is no part of Alt+Enter.
-constexpr const char* DEFAULT_BINDING = "Right Ctrl kp5";
 
 // Reads "HOST KEY PCKEY": the host key's name may have spaces, the PC key is
 // the last word, or "none". False with the reason in why.

@@ -5,9 +5,12 @@
 // goes exactly as it would unrecorded, and the file needs only how many
 // boundaries each read lies from where the last wait was meant to end.
 
+#include "replay/record_backend.h"
 #include "machine/backend.h"
-#include "machine/recording.h"
+#include "machine/file_services.h"
+#include "machine/run.h"
 #include "machine/timing.h"
+#include "replay/recording.h"
 
 #include <algorithm>
 #include <cerrno>

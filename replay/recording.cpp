@@ -1,4 +1,4 @@
-#include "machine/recording.h"
+#include "replay/recording.h"
 
 #include "machine/timing.h"
 

@@ -1,4 +1,4 @@
-#include "machine/flash_limiter.h"
+#include "backends/presentation/flash_limiter.h"
 
 #include "machine/timing.h"
 

@@ -1,6 +1,5 @@
-#include "machine/browser_keys.h"
+#include "backends/browser/browser_keys.h"
 
-#include "machine/key_bindings.h"
 #include "machine/key_names.h"
 #include "machine/pc_keys.h"
 

@@ -8,8 +8,8 @@
 // on what the player sees belongs there. window_backend.cpp owns one.
 #pragma once
 
+#include "backends/presentation/flash_limiter.h"
 #include "machine/backend.h"
-#include "machine/flash_limiter.h"
 #include "machine/text_screen.h"
 
 #include <SDL.h>

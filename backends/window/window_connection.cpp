@@ -1,7 +1,7 @@
 // Apart from the rest of the window code: Xlib's header defines names such as
 // KeyPress and None as macros.
 
-#include "machine/window_connection.h"
+#include "backends/window/window_connection.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

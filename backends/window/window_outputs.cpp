@@ -5,7 +5,7 @@
 // real GPU one streaming texture, copied 1:1, keeps the window system's
 // compositor on its fast path.
 
-#include "machine/window_present.h"
+#include "backends/window/window_present.h"
 
 #include <cstring>
 

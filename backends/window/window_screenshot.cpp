@@ -1,4 +1,6 @@
-#include "machine/window_screenshot.h"
+#include "backends/window/window_screenshot.h"
+
+#include "machine/file_services.h"
 
 #include <png.h>
 

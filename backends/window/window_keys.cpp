@@ -1,6 +1,6 @@
-#include "machine/window_keys.h"
+#include "backends/window/window_keys.h"
 
-#include "machine/key_bindings.h"
+#include "backends/window/key_bindings.h"
 #include "machine/pc_keys.h"
 
 // SDL's scan codes are the USB HID usages the shared table is keyed by.

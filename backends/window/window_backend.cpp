@@ -6,15 +6,17 @@
 // its clock then stands still, no refresh takes a frame and no key reaches
 // the buffer, so the game cannot tell that time passed.
 
+#include "backends/window/window_backend.h"
+#include "backends/presentation/flash_limiter.h"
+#include "backends/window/window_connection.h"
+#include "backends/window/window_gamepad.h"
+#include "backends/window/window_icon.h"
+#include "backends/window/window_keys.h"
+#include "backends/window/window_present.h"
+#include "backends/window/window_screenshot.h"
+#include "backends/window/window_test_hooks.h"
 #include "machine/backend.h"
-#include "machine/flash_limiter.h"
 #include "machine/timing.h"
-#include "machine/window_connection.h"
-#include "machine/window_gamepad.h"
-#include "machine/window_icon.h"
-#include "machine/window_keys.h"
-#include "machine/window_present.h"
-#include "machine/window_screenshot.h"
 
 #include <SDL.h>
 

@@ -3,9 +3,12 @@
 // game takes the same path and reads the same snapped clock. A window, when
 // given, only paces the replay and shows it.
 
+#include "replay/replay_backend.h"
 #include "machine/backend.h"
-#include "machine/recording.h"
+#include "machine/file_services.h"
+#include "machine/run.h"
 #include "machine/timing.h"
+#include "replay/recording.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "machine/window_gamepad.h"
+#include "backends/window/window_gamepad.h"
 
 #include "machine/backend.h"
 #include "machine/timing.h"

@@ -2,7 +2,7 @@
 // the player's pictures directory. Called by window_backend.cpp on the key.
 #pragma once
 
-#include "machine/window_present.h"
+#include "backends/window/window_present.h"
 
 #include <string>
 

@@ -1,0 +1,13 @@
+// The web page's backend, only in the WebAssembly build: the page's clock,
+// keys and canvas, the files in the browser's storage.
+#pragma once
+
+#include "machine/backend.h"
+
+#include <cstdint>
+
+struct BrowserSetup {
+    bool fixedTimeOfDay = false; // else the page's local time
+    uint32_t timeOfDay = 0;      // seconds at the start of the run
+};
+Backend* createBrowserBackend(const BrowserSetup& setup);

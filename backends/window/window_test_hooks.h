@@ -1,0 +1,12 @@
+// What only the window's tests and benchmark look at.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The window's pixels as last shown (ARGB, row-major).
+bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
+// How the window reaches the screen ("surface" or "texture"), and when the
+// last present ended (steady clock, nanoseconds since its epoch).
+const char* windowPresentationPath();
+int64_t windowLastPresentNs();

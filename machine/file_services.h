@@ -1,0 +1,40 @@
+// Where the game's files are, as the app sets it up at the start, and the
+// checks of the files named on the command line. The game itself opens its
+// files through machine.h only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Files are created in the player's directory and looked up there first, then
+// in the data directories in order (the pictures that come with the game).
+// Setting the player's directory removes the temporary files that saves
+// killed midway left in it.
+void setFileDirectory(const std::string& directory);
+void setDataDirectories(const std::vector<std::string>& directories);
+bool isDirectory(const std::string& path);
+// The files named on the command line. readRegularFile reads a regular file
+// (or a link to one) of at most limit bytes whole; canBeWrittenAsFile accepts
+// a path with nothing there yet or a regular file. Either is false with the
+// reason, naming the path, in error. Nothing here ever waits on a FIFO or a
+// device.
+bool readRegularFile(const std::string& path, size_t limit, std::string& bytes, std::string& error);
+bool canBeWrittenAsFile(const std::string& path, std::string& error);
+// Makes the directory and any missing parents; false, with errno set, when
+// the path cannot be a directory.
+bool ensureDirectory(const std::string& path);
+
+// Recordings: sees the whole of each file the game opens in the player's
+// directory (up to PLAYER_FILE_LIMIT bytes), as it is opened.
+constexpr int PLAYER_FILE_LIMIT = 65536;
+using PlayerFileObserver = void (*)(const std::string& name, const std::string& bytes);
+void setPlayerFileObserver(PlayerFileObserver observer);
+// Replays: the player's directory is never touched; it seems to hold exactly
+// these files, and saves are written nowhere. The data directories still serve
+// the pictures.
+struct PlayerFile {
+    std::string name;
+    std::string bytes;
+};
+void usePlayerFiles(const std::vector<PlayerFile>& files);

@@ -1,0 +1,26 @@
+// What only the tests of the machine's file services and of the fades use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Called at each step of a read or a save with the path of the file (the old
+// file's, for a save). Returning an errno makes a step that can fail (all but
+// the two that say "done") fail as if the system had refused it; the hook may
+// also end the process there, as a kill would.
+enum class FileStep {
+    Opening,  // a file about to be opened for reading
+    Reading,  // before each read of it
+    Creating, // a save about to create its temporary file
+    Created,  // done: the temporary file is there, empty
+    Writing,  // before each write into it
+    Flushing, // everything written, about to be flushed to disk
+    Renaming, // flushed, about to replace the old file
+    Renamed,  // done: the new file is in place
+};
+using FileStepHook = int (*)(FileStep step, const std::string& path);
+void setFileStepHook(FileStepHook hook); // nullptr: no faults
+
+// Sees every palette upload as it happens.
+using UploadObserver = void (*)(const uint8_t* palette);
+void setUploadObserver(UploadObserver observer);

@@ -1,0 +1,21 @@
+// Gives the game what a recording holds instead of the machine's input. With
+// a window to pace it, it keeps the recorded pace and shows the run, the
+// player's keys go nowhere, and Esc or closing the window stops it; without,
+// it runs as fast as it can. The end handler calls replayGameEnded before it
+// reads the clock for the dumps.
+#pragma once
+
+#include "machine/backend.h"
+
+#include <string>
+
+struct ReplaySetup {
+    std::string path;
+    std::string programVersion; // ours: a recording of another warns
+};
+// Reads and checks the file before any backend starts: false, with a message
+// in error, when it cannot be used at all.
+bool loadReplay(const ReplaySetup& setup, std::string& error);
+// pace is the window, or nullptr.
+Backend* createReplayBackend(Backend* pace);
+void replayGameEnded();
