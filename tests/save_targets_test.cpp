@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,4 +266,31 @@ TEST(SavesReachTheDisk, ADirectoryThatCannotBeFlushedIsToldApart) {
         EXPECT_EQ(readFile(places.record), NEW_RECORD);
         EXPECT_EQ(namesIn(places.dir), std::vector<std::string>{"KAPLIX.HIS"});
     }
+}
+
+// The directory is opened for its flush before anything is replaced: a save
+// that cannot open it leaves the old file, and no temporary file.
+TEST(SavesReachTheDisk, ADirectoryThatCannotBeOpenedLeavesTheOldFile) {
+    Places places;
+    writeFile(places.record, OLD_RECORD);
+    startHeadless();
+    setFileDirectory(places.dir);
+    gameState.recordScore = 60000;
+    StderrCapture errors;
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int next = ::dup(0);
+    ::close(next);
+    // Room for the temporary file's descriptor and no more.
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(next) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    bool stored = saveRecord();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(errors.finish(),
+              "kaplix: cannot save " + places.record +
+                  ": cannot open its directory to flush it: Too many open files\n");
+    EXPECT_EQ(readFile(places.record), OLD_RECORD);
+    EXPECT_EQ(namesIn(places.dir), std::vector<std::string>{"KAPLIX.HIS"});
 }
