@@ -167,8 +167,8 @@ int createTemporary(const std::string& directory, const char* name, const std::s
             return -1;
         }
         stepFails(FileStep::Locking, path);
-        // A file system without locks leaves the save as open to a
-        // clean-up as it was before locks: only at the same moment.
+        // Where the file system refuses locks, the clean-up's lock fails
+        // as well, and it leaves every temporary file there alone.
         ::flock(fd, LOCK_EX);
         if (stillNamed(fd, temporary))
             return fd;
