@@ -10,7 +10,7 @@
 // Files are created in the player's directory and looked up there first, then
 // in the data directories in order (the pictures that come with the game).
 // Setting the player's directory removes the temporary files that saves
-// killed midway left in it.
+// killed midway left in it and where its game files' links lead.
 void setFileDirectory(const std::string& directory);
 void setDataDirectories(const std::vector<std::string>& directories);
 bool isDirectory(const std::string& path);

@@ -1,7 +1,9 @@
 // The game's files: bare 8.3 names, never a path. Reads look in the player's
 // directory, then in the data directories; writes go to the player's
 // directory through a temporary file that replaces the old one only once it
-// is safely on disk, so a full disk or a crash never costs the old file.
+// is safely on disk, so a full disk or a crash never costs the old file; the
+// directory is flushed after the rename, so a power cut cannot lose the new
+// name either. A game file that is a link is saved where the link leads.
 //
 // Only regular files are read, and they are opened without blocking, so a
 // FIFO or a device in the place of a game file can never stall the game. A
@@ -13,6 +15,7 @@
 #include "machine/file_services.h"
 #include "machine/host_files.h"
 #include "machine/machine.h"
+#include "machine/save_place.h"
 #include "machine/test_hooks.h"
 
 #include <algorithm>
@@ -21,8 +24,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,7 +37,7 @@ struct OpenFile {
     bool open = false;
     bool writing = false;
     bool failed = false;
-    std::string path; // where the file lives
+    std::string path; // where the game looks for it
     // Reading: the file's bytes, all read at the open, so that a read error
     // shows there and not as a short file.
     std::string bytes;
@@ -45,6 +46,8 @@ struct OpenFile {
     // away whole and counts as stored.
     int fd = -1;
     std::string temporary;
+    std::string target; // the file replaced: path, or where its links lead
+    int directory = -1; // the target's, flushed after the rename
     bool discarded = false;
 };
 
@@ -203,16 +206,25 @@ FileHandle createForWriting(const char* name) {
         reportWriteFailure(file, "cannot create its directory");
         return -1;
     }
-    file.temporary = joined(playerDirectory, (std::string(".") + name + TEMPORARY_SUFFIX).c_str());
-    file.fd = stepFails(FileStep::Creating, file.path)
-                  ? -1
-                  : ::mkostemp(file.temporary.data(), O_CLOEXEC);
-    if (file.fd < 0) {
-        reportWriteFailure(file, "cannot create a file in its directory");
+    std::string error;
+    if (!followLinks(file.path, file.target, error)) {
+        reportSaveFailure(file.path, error);
         return -1;
     }
-    ::flock(file.fd, LOCK_EX);
-    ::fchmod(file.fd, 0644);
+    std::string place = directoryOf(file.target);
+    file.fd = createTemporary(place, name, file.path, file.temporary, error);
+    if (file.fd < 0) {
+        reportSaveFailure(file.path, error);
+        return -1;
+    }
+    file.directory = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file.directory < 0) {
+        reportWriteFailure(file, "cannot open its directory to flush it");
+        ::unlink(file.temporary.c_str());
+        ::close(file.fd);
+        return -1;
+    }
+    takeModeAndOwner(file.fd, file.target);
     file.open = true;
     file.writing = true;
     files[handle] = file;
@@ -276,6 +288,13 @@ bool keptByTheMachine(const OpenFile& file) {
     return false;
 }
 
+// A file system that cannot flush a directory says so with EINVAL: there is
+// nothing more to do for the name there.
+bool flushDirectory(const OpenFile& file) {
+    return (!stepFails(FileStep::FlushingDirectory, file.path) && ::fsync(file.directory) == 0) ||
+           errno == EINVAL;
+}
+
 } // namespace
 
 // The temporary file is closed only once it is in place, so that it stays
@@ -295,17 +314,23 @@ bool closeFile(FileHandle handle) {
             file->failed = true;
         }
         if (!file->failed && (stepFails(FileStep::Renaming, file->path) ||
-                              ::rename(file->temporary.c_str(), file->path.c_str()) != 0)) {
+                              ::rename(file->temporary.c_str(), file->target.c_str()) != 0)) {
             reportWriteFailure(*file, "cannot put the new file in place");
             file->failed = true;
         }
-        if (!file->failed && !keptByTheMachine(*file))
-            file->failed = true;
-        if (file->failed)
+        if (file->failed) {
             ::unlink(file->temporary.c_str());
-        else
+        } else if (!flushDirectory(*file)) {
+            reportWriteFailure(*file, "the new file is in place, but its directory cannot be "
+                                      "flushed to disk");
+            file->failed = true;
+        } else if (!keptByTheMachine(*file)) {
+            file->failed = true;
+        } else {
             stepFails(FileStep::Renamed, file->path);
+        }
         ::close(file->fd);
+        ::close(file->directory);
         stored = !file->failed;
     }
     *file = OpenFile();

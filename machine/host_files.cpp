@@ -3,6 +3,7 @@
 // on demand, and the temporary files of saves cut short.
 
 #include "machine/host_files.h"
+#include "machine/save_place.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,28 +13,60 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 FileStepHook stepHook = nullptr;
 constexpr size_t TEMPORARY_RANDOM = sizeof TEMPORARY_SUFFIX - 2;
+// The only files the game saves (files/settings.cpp), so the only ones whose
+// temporary files the clean-up knows.
+const char* const SAVED_FILES[] = {"KAPLIX.CFG", "KAPLIX.HIS"};
+// A save's temporary that another game's clean-up took between its creation
+// and its lock is made again, so many times at most.
+constexpr int TEMPORARY_ATTEMPTS = 4;
 
-// ".KAPLIX.HIS.a1B2c3": what a save makes of a game file's name,
-// which is in capitals, so that a player's own ".notes.abc123" is not taken
-// for one.
+// ".KAPLIX.HIS.a1B2c3": what a save of a game file leaves, exactly, so that
+// a player's own files in the same folder are never taken for one.
 bool isTemporaryName(const std::string& name) {
-    size_t length = name.size();
-    if (length < 2 + TEMPORARY_RANDOM + 1 || name[0] != '.' ||
-        name[length - TEMPORARY_RANDOM - 1] != '.')
-        return false;
-    for (size_t i = length - TEMPORARY_RANDOM; i < length; i++)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    std::string original = name.substr(1, length - TEMPORARY_RANDOM - 2);
-    for (char c : original)
-        if (std::islower(static_cast<unsigned char>(c)))
-            return false;
-    return isBareName(original.c_str());
+    for (const char* saved : SAVED_FILES) {
+        std::string prefix = std::string(".") + saved + ".";
+        if (name.size() == prefix.size() + TEMPORARY_RANDOM &&
+            name.compare(0, prefix.size(), prefix) == 0)
+            return std::all_of(
+                name.begin() + static_cast<long>(prefix.size()), name.end(),
+                [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    }
+    return false;
+}
+
+// The file open at fd still has this name: no clean-up removed it meanwhile.
+bool stillNamed(int fd, const std::string& path) {
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void removeTemporariesIn(const std::string& place) {
+    DIR* directory = ::opendir(place.c_str());
+    if (!directory)
+        return;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        std::string path = place + "/" + entry->d_name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        // The name is checked again once locked: a save may have renamed
+        // the file away before the lock was ours.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(directory);
 }
 
 } // namespace
@@ -120,25 +153,41 @@ bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
     return true;
 }
 
-// A save still running holds a lock on its own temporary, so a second game
-// started meanwhile leaves that one alone.
-void removeLeftTemporaries(const std::string& place) {
-    DIR* directory = ::opendir(place.c_str());
-    if (!directory)
-        return;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (!isTemporaryName(entry->d_name))
-            continue;
-        std::string path = place + "/" + entry->d_name;
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.c_str());
+// A save holds the lock on its temporary file from its creation to its
+// rename; a lock cannot be taken in the same step as the create, so the save
+// checks after locking that the file still has its name, and makes another
+// if a clean-up took it meanwhile.
+int createTemporary(const std::string& directory, const char* name, const std::string& path,
+                    std::string& temporary, std::string& error) {
+    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; attempt++) {
+        temporary = directory + "/." + name + TEMPORARY_SUFFIX;
+        int fd = stepFails(FileStep::Creating, path) ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error = std::string("cannot create a file in its directory: ") + std::strerror(errno);
+            return -1;
+        }
+        stepFails(FileStep::Locking, path);
+        // Where the file system refuses locks, the clean-up's lock fails
+        // as well, and it leaves every temporary file there alone.
+        ::flock(fd, LOCK_EX);
+        if (stillNamed(fd, temporary))
+            return fd;
         ::close(fd);
     }
-    ::closedir(directory);
+    error = "another game's start-up removed its new file each time it was made";
+    return -1;
+}
+
+void removeLeftTemporaries(const std::string& place) {
+    std::vector<std::string> places = {place};
+    for (const char* saved : SAVED_FILES) {
+        std::string target, error;
+        if (followLinks(place + "/" + saved, target, error) &&
+            std::find(places.begin(), places.end(), directoryOf(target)) == places.end())
+            places.push_back(directoryOf(target));
+    }
+    for (const std::string& directory : places)
+        removeTemporariesIn(directory);
 }
 
 bool isDirectory(const std::string& path) {

@@ -36,6 +36,15 @@ int openRegularFile(const std::string& path, bool& found, std::string& error);
 // a file too large.
 bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes, std::string& error);
 
+// Makes the temporary file of a save of the game file name beside the file
+// it replaces (in directory), locked for as long as the descriptor is open so
+// that no start-up clean-up removes it; the steps go to the hook with path.
+// The descriptor, or -1 with the reason in error. Called by createForWriting.
+int createTemporary(const std::string& directory, const char* name, const std::string& path,
+                    std::string& temporary, std::string& error);
+
 // A save killed between its create and its rename leaves its temporary file
-// in place; this removes those of a directory that no running save holds.
+// in place; this removes those that no running save holds, in the player's
+// directory and wherever its game files' links lead. Nothing else is ever
+// removed. Called when the player's directory is set.
 void removeLeftTemporaries(const std::string& place);

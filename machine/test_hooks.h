@@ -6,17 +6,19 @@
 
 // Called at each step of a read or a save with the path of the file (the old
 // file's, for a save). Returning an errno makes a step that can fail (all but
-// the two that say "done") fail as if the system had refused it; the hook may
+// those that say "done") fail as if the system had refused it; the hook may
 // also end the process there, as a kill would.
 enum class FileStep {
-    Opening,  // a file about to be opened for reading
-    Reading,  // before each read of it
-    Creating, // a save about to create its temporary file
-    Created,  // done: the temporary file is there, empty
-    Writing,  // before each write into it
-    Flushing, // everything written, about to be flushed to disk
-    Renaming, // flushed, about to replace the old file
-    Renamed,  // done: the new file is in place
+    Opening,           // a file about to be opened for reading
+    Reading,           // before each read of it
+    Creating,          // a save about to create its temporary file
+    Locking,           // done: the temporary file is there, not locked yet
+    Created,           // done: the temporary file is there, empty and locked
+    Writing,           // before each write into it
+    Flushing,          // everything written, about to be flushed to disk
+    Renaming,          // flushed, about to replace the old file
+    FlushingDirectory, // in place, about to flush its directory so that the name lasts
+    Renamed,           // done: the new file is in place, for good
 };
 using FileStepHook = int (*)(FileStep step, const std::string& path);
 void setFileStepHook(FileStepHook hook); // nullptr: no faults

@@ -24,6 +24,7 @@ using Bytes = std::string;
 
 const Bytes OLD_SETTINGS("\1\1\1\7", 4);
 const Bytes OLD_RECORD("OLD\x50\xC3\0\0", 7); // 50000 points
+const Bytes NEW_RECORD("NEW\x60\xEA\0\0", 7); // 60000 points
 
 // The one step a test makes fail, with the errno it fails with.
 FileStep faultyStep;
@@ -150,23 +151,9 @@ TEST(UnreadableFiles, AreReportedAndNeverOverwritten) {
     ::alarm(0);
 }
 
-TEST(UnreadableFiles, ALinkToARegularFileIsReadAndReplacedByTheSave) {
-    startHeadless();
-    std::string dir = temporaryDirectory();
-    std::string target = temporaryDirectory() + "/record";
-    writeFile(target, OLD_RECORD);
-    fs::create_symlink(target, dir + "/KAPLIX.HIS");
-    setFileDirectory(dir);
-    gameState = GameState();
-    loadRecord();
-    EXPECT_EQ(gameState.recordScore, 50000);
-    gameState.recordScore = 60000;
-    EXPECT_TRUE(saveRecord());
-    EXPECT_EQ(readFile(dir + "/KAPLIX.HIS"), Bytes("OLD\x60\xEA\0\0", 7));
-}
-
 // A kill at any step of a save leaves the file whole, old or new, and at
-// most its temporary file, which the next start removes.
+// most its temporary file, which the next start removes: beside the file, or
+// beside where its link leads.
 TEST(SavesStoppedMidway, LeaveTheFileWholeAndTheNextStartClearsUp) {
     struct Case {
         FileStep step;
@@ -175,62 +162,152 @@ TEST(SavesStoppedMidway, LeaveTheFileWholeAndTheNextStartClearsUp) {
         bool replaced;
     };
     const Case cases[] = {
+        {FileStep::Locking, 1, "between the create and the lock", false},
         {FileStep::Created, 1, "after the create", false},
-        {FileStep::Writing, 2, "between the initials and the score", false},
+        {FileStep::Writing, 2, "between the first and the second write", false},
         {FileStep::Flushing, 1, "after the writes", false},
         {FileStep::Renaming, 1, "after the flush, before the rename", false},
+        {FileStep::FlushingDirectory, 1, "after the rename, before the directory's flush", true},
         {FileStep::Renamed, 1, "after the rename", true},
     };
-    const Bytes NEW_RECORD("NEW\x60\xEA\0\0", 7); // 60000 points
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string dir = temporaryDirectory();
-        writeFile(dir + "/KAPLIX.HIS", OLD_RECORD);
-        static FileStep killAt;
-        static int reached;
-        killAt = c.step;
-        reached = c.occurrence;
-        EXPECT_EXIT(
-            {
+    struct File {
+        const char* name;
+        Bytes old;
+        bool (*save)();
+        void (*load)();
+        int32_t (*value)(); // what a load found
+        int32_t oldValue, newValue;
+    };
+    const File both[] = {
+        {"KAPLIX.HIS", OLD_RECORD, saveRecord, loadRecord, [] { return gameState.recordScore; },
+         50000, 60000},
+        {"KAPLIX.CFG", OLD_SETTINGS, saveSettings, loadSettings,
+         [] { return static_cast<int32_t>(gameState.level); }, 7, 8},
+    };
+    for (const File& file : both) {
+        for (bool throughLink : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(file.name) + (throughLink ? " through a link, " : ", ") +
+                             c.what);
+                std::string dir = temporaryDirectory();
+                std::string place = throughLink ? temporaryDirectory() : dir;
+                std::string target = place + "/" + file.name;
+                writeFile(target, file.old);
+                if (throughLink)
+                    fs::create_symlink(target, dir + "/" + file.name);
+                static FileStep killAt;
+                static int reached;
+                killAt = c.step;
+                reached = c.occurrence;
+                EXPECT_EXIT(
+                    {
+                        startHeadless();
+                        setFileDirectory(dir);
+                        setFileStepHook([](FileStep step, const std::string&) {
+                            if (step == killAt && --reached == 0)
+                                std::raise(SIGKILL);
+                            return 0;
+                        });
+                        std::memcpy(gameState.recordInitials, "NEW", 3);
+                        gameState.recordScore = 60000;
+                        gameState.level = 8;
+                        file.save();
+                        std::_Exit(0);
+                    },
+                    ::testing::KilledBySignal(SIGKILL), "");
+                EXPECT_EQ(namesIn(place).size(), c.replaced ? 1u : 2u)
+                    << "the temporary file is left";
+
                 startHeadless();
                 setFileDirectory(dir);
-                setFileStepHook([](FileStep step, const std::string&) {
-                    if (step == killAt && --reached == 0)
-                        std::raise(SIGKILL);
-                    return 0;
-                });
-                std::memcpy(gameState.recordInitials, "NEW", 3);
-                gameState.recordScore = 60000;
-                saveRecord();
-                std::_Exit(0);
-            },
-            ::testing::KilledBySignal(SIGKILL), "");
-        EXPECT_EQ(readFile(dir + "/KAPLIX.HIS"), c.replaced ? NEW_RECORD : OLD_RECORD);
-        EXPECT_EQ(namesIn(dir).size(), c.replaced ? 1u : 2u) << "the temporary file is left";
-
-        startHeadless();
-        setFileDirectory(dir);
-        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"KAPLIX.HIS"});
-        gameState = GameState();
-        loadRecord();
-        EXPECT_EQ(gameState.recordScore, c.replaced ? 60000 : 50000);
+                EXPECT_EQ(namesIn(place), std::vector<std::string>{file.name});
+                EXPECT_EQ(namesIn(dir), std::vector<std::string>{file.name});
+                EXPECT_EQ(fs::is_symlink(dir + "/" + file.name), throughLink);
+                gameState = GameState();
+                file.load();
+                EXPECT_EQ(file.value(), c.replaced ? file.newValue : file.oldValue);
+            }
+        }
     }
 }
 
-// Only what a save of this game would leave, and only when no save is still
-// writing it.
+// A second game starting while this one saves clears up the directory; a
+// save whose temporary file it took before the lock makes another, and one
+// that loses every time says so and leaves the old file.
+TEST(SavesMeetingAnotherStart, SurviveACleanUpBeforeTheirLock) {
+    struct Case {
+        const char* what;
+        FileStep step;
+        bool everyTime;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"once before the lock", FileStep::Locking, false, true},
+        {"before every lock", FileStep::Locking, true, false},
+        {"after the lock", FileStep::Created, false, true},
+        {"before the rename", FileStep::Renaming, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startHeadless();
+        std::string dir = temporaryDirectory();
+        writeFile(dir + "/KAPLIX.HIS", OLD_RECORD);
+        setFileDirectory(dir);
+        static std::string cleaned;
+        static FileStep cleanedAt;
+        static bool everyTime;
+        static int cleanUps;
+        cleaned = dir;
+        cleanedAt = c.step;
+        everyTime = c.everyTime;
+        cleanUps = 0;
+        setFileStepHook([](FileStep step, const std::string&) {
+            if (step == cleanedAt && (everyTime || cleanUps == 0)) {
+                cleanUps++;
+                setFileDirectory(cleaned);
+            }
+            return 0;
+        });
+        std::memcpy(gameState.recordInitials, "NEW", 3);
+        gameState.recordScore = 60000;
+        StderrCapture errors;
+        bool stored = saveRecord();
+        setFileStepHook(nullptr);
+        std::string said = errors.finish();
+        EXPECT_GE(cleanUps, 1);
+        EXPECT_EQ(stored, c.stored) << said;
+        EXPECT_EQ(readFile(dir + "/KAPLIX.HIS"), c.stored ? NEW_RECORD : OLD_RECORD);
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"KAPLIX.HIS"});
+        EXPECT_EQ(said, c.stored ? ""
+                                 : "kaplix: cannot save " + dir +
+                                       "/KAPLIX.HIS: another game's start-up removed its "
+                                       "new file each time it was made\n");
+    }
+}
+
+// Only what a save of this game would leave, exactly, and only when no save
+// is still writing it: in the player's directory and where its game files'
+// links lead, where the player's own files may well look alike.
 TEST(LeftTemporaries, OnlyTheGamesOwnAreRemovedAndNotWhileASaveHoldsThem) {
     std::string dir = temporaryDirectory();
+    std::string linked = temporaryDirectory();
     std::string elsewhere = temporaryDirectory() + "/kept";
     writeFile(elsewhere, "not ours");
+    fs::create_symlink(linked + "/settings", dir + "/KAPLIX.CFG");
     const std::vector<std::string> ours = {".KAPLIX.HIS.a1B2c3", ".KAPLIX.CFG.Zz9yX8"};
     const std::vector<std::string> others = {
-        ".KAPLIX.HIS.bak",   ".KAPLIX.HIS.a1b2c",  "KAPLIX.HIS.a1b2c3", ".bashrc.abc123",
-        ".notes.txt.q1w2e3", ".KAPLIX.CFG.qwert!", ".KAPLIX.HIS"};
-    for (const std::string& name : ours)
-        writeFile(dir + "/" + name, "");
-    for (const std::string& name : others)
-        writeFile(dir + "/" + name, "");
+        ".KAPLIX.HIS.bak",     ".KAPLIX.HIS.a1b2c",    "KAPLIX.HIS.a1b2c3",   ".bashrc.abc123",
+        ".notes.txt.q1w2e3",   ".KAPLIX.CFG.qwert!",   ".KAPLIX.HIS",         ".OTHER.abc123",
+        ".FOO.BAR.abcdef",     ".KAPLIX.DAT.abc123",   ".KAPLIX.his.abc123",  ".kaplix.HIS.abc123",
+        ".KAPLIX.HIS.abc1234", ".KAPLIX.HIS.abc12_",   ".KAPLIX.HIS.ab-123",  "..KAPLIX.HIS.abc123",
+        ".KAPLIX.HISXabc123",  ".KAPLIX.HIS.abc123.x", ".KAPLIX.CFG..abc123", ".KAPLIX.HIS.abc 12",
+        ".KAPLIX.CFGabc123",   ".settings.abc123"};
+    for (const std::string& place : {dir, linked}) {
+        for (const std::string& name : ours)
+            writeFile(place + "/" + name, "");
+        for (const std::string& name : others)
+            writeFile(place + "/" + name, "");
+    }
     fs::create_directory(dir + "/.KAPLIX.CFG.qwerty");
     fs::create_symlink(elsewhere, dir + "/.KAPLIX.HIS.zzzzzz");
     // A save of another game still running.
@@ -241,8 +318,10 @@ TEST(LeftTemporaries, OnlyTheGamesOwnAreRemovedAndNotWhileASaveHoldsThem) {
     setFileDirectory(dir);
     ::close(fd);
     std::vector<std::string> expected = others;
-    expected.insert(expected.end(),
-                    {".KAPLIX.CFG.qwerty", ".KAPLIX.HIS.zzzzzz", ".KAPLIX.HIS.runnin"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(linked), expected);
+    expected.insert(expected.end(), {"KAPLIX.CFG", ".KAPLIX.CFG.qwerty", ".KAPLIX.HIS.zzzzzz",
+                                     ".KAPLIX.HIS.runnin"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(dir), expected);
     EXPECT_EQ(readFile(elsewhere), "not ours");

@@ -1,0 +1,296 @@
+// Where a save's bytes end up: through a link, in the file the link leads
+// to; with the old file's mode and owner; and on the disk, the data before
+// the rename and the new name after it.
+
+#include "files/settings.h"
+#include "state/game_state.h"
+#include "tests/fsync_log.h"
+#include "tests/support.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::string;
+
+const Bytes OLD_RECORD("OLD\x50\xC3\0\0", 7); // 50000 points
+const Bytes NEW_RECORD("NEW\x60\xEA\0\0", 7); // 60000 points
+
+// Saves the new record in the player's directory dir; what the save said on
+// stderr goes to said.
+bool saveNewRecord(const std::string& dir, std::string& said) {
+    startHeadless();
+    setFileDirectory(dir);
+    std::memcpy(gameState.recordInitials, "NEW", 3);
+    gameState.recordScore = 60000;
+    StderrCapture errors;
+    bool stored = saveRecord();
+    said = errors.finish();
+    return stored;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info = {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// A player's directory and another beside it, for the links to lead to.
+struct Places {
+    std::string base = temporaryDirectory();
+    std::string dir = base + "/dir";
+    std::string other = base + "/other";
+    std::string record = dir + "/KAPLIX.HIS";
+    Places() {
+        fs::create_directory(dir);
+        fs::create_directory(other);
+    }
+    // "/x" is x from the base, anything else a link's own relative text.
+    std::string linkText(const char* text) const { return text[0] == '/' ? base + text : text; }
+};
+
+} // namespace
+
+// The link stays as it was, the file it leads to gets the new record (made
+// if the link led to nothing yet), and no temporary file is left in either
+// directory.
+TEST(SavesThroughLinks, ReplaceTheFileTheLinkLeadsTo) {
+    struct Case {
+        const char* what;
+        const char* link;
+        const char* step; // what other/step says, if there is one
+        bool old;         // other/record is there before the save
+    };
+    const Case cases[] = {
+        {"an absolute link", "/other/record", nullptr, true},
+        {"a relative link", "../other/record", nullptr, true},
+        {"a chain of two links", "/other/step", "record", true},
+        {"a link to nothing yet", "../other/record", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Places places;
+        std::string target = places.other + "/record";
+        if (c.old)
+            writeFile(target, OLD_RECORD);
+        if (c.step)
+            fs::create_symlink(c.step, places.other + "/step");
+        fs::create_symlink(places.linkText(c.link), places.record);
+
+        startHeadless();
+        setFileDirectory(places.dir);
+        loadRecord();
+        EXPECT_EQ(gameState.recordScore, c.old ? 50000 : 0);
+        std::string said;
+        EXPECT_TRUE(saveNewRecord(places.dir, said));
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(fs::read_symlink(places.record), places.linkText(c.link));
+        EXPECT_EQ(readFile(target), NEW_RECORD);
+        EXPECT_EQ(namesIn(places.dir), std::vector<std::string>{"KAPLIX.HIS"});
+        std::vector<std::string> inOther = {"record"};
+        if (c.step)
+            inOther.push_back("step");
+        EXPECT_EQ(namesIn(places.other), inOther);
+    }
+}
+
+// A link that leads nowhere a file can be saved: the save says why and the
+// links stay as they were; a loop must not hang the save (the process has a
+// time limit).
+TEST(SavesThroughLinks, ThatLeadNowhereSayWhyAndChangeNothing) {
+    ::alarm(60);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links; // name in dir, its text
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link to itself",
+         {{"KAPLIX.HIS", "KAPLIX.HIS"}},
+         "its symbolic links go round in a loop (or through more than 40 links)"},
+        {"a loop of two",
+         {{"KAPLIX.HIS", "a"}, {"a", "KAPLIX.HIS"}},
+         "its symbolic links go round in a loop (or through more than 40 links)"},
+        {"a link into a directory that is not there",
+         {{"KAPLIX.HIS", "../missing/record"}},
+         "cannot create a file in its directory: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Places places;
+        std::vector<std::string> names;
+        for (const auto& [name, text] : c.links) {
+            fs::create_symlink(text, places.dir + "/" + name);
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        std::string said;
+        EXPECT_FALSE(saveNewRecord(places.dir, said));
+        EXPECT_EQ(said, "kaplix: cannot save " + places.record + ": " + c.reason + "\n");
+        EXPECT_EQ(namesIn(places.dir), names);
+        for (const auto& [name, text] : c.links)
+            EXPECT_EQ(fs::read_symlink(places.dir + "/" + name), text);
+        EXPECT_TRUE(namesIn(places.other).empty());
+    }
+    ::alarm(0);
+}
+
+// A rename would give the record the temporary file's mode and owner: the
+// new file takes the old one's instead, whatever the umask. A new file gets
+// 0644, as the game has always made it.
+TEST(SavedFiles, KeepTheOldFilesModeAndOwner) {
+    struct Case {
+        const char* what;
+        int mode; // of the old file, or -1 for none
+        bool throughLink;
+        mode_t kept;
+    };
+    const Case cases[] = {
+        {"private", 0600, false, 0600},       {"shared with the group", 0660, false, 0660},
+        {"read-only", 0444, false, 0444},     {"with the set-user-id bit", 04750, false, 04750},
+        {"through a link", 0640, true, 0640}, {"a new file", -1, false, 0644},
+    };
+    // As root the old file can belong to someone else, whose it must stay.
+    bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 4321 : ::geteuid();
+    const gid_t group = root ? 8765 : ::getegid();
+    mode_t umask = ::umask(077);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Places places;
+        std::string target = c.throughLink ? places.other + "/record" : places.record;
+        if (c.throughLink)
+            fs::create_symlink(target, places.record);
+        if (c.mode >= 0) {
+            writeFile(target, OLD_RECORD);
+            ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.mode)), 0);
+        }
+        std::string said;
+        EXPECT_TRUE(saveNewRecord(places.dir, said)) << said;
+        struct stat saved = statOf(target);
+        EXPECT_EQ(saved.st_mode & 07777, c.kept);
+        EXPECT_EQ(saved.st_uid, c.mode >= 0 ? owner : ::geteuid());
+        EXPECT_EQ(saved.st_gid, c.mode >= 0 ? group : ::getegid());
+        EXPECT_EQ(readFile(target), NEW_RECORD);
+    }
+    ::umask(umask);
+}
+
+// What a power cut after the save could lose: the data, unless flushed
+// before the rename; the new name, unless the directory that holds the file
+// is flushed after it.
+TEST(SavesReachTheDisk, TheDataBeforeTheRenameAndTheNameAfterIt) {
+    struct Case {
+        const char* what;
+        bool old;
+        bool throughLink;
+    };
+    const Case cases[] = {
+        {"a file replaced", true, false},
+        {"a new file", false, false},
+        {"through a link to another directory", true, true},
+    };
+    static std::vector<std::string> events;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Places places;
+        std::string target = c.throughLink ? places.other + "/record" : places.record;
+        if (c.throughLink)
+            fs::create_symlink(target, places.record);
+        if (c.old)
+            writeFile(target, OLD_RECORD);
+        events.clear();
+        setFsyncObserver([](const struct stat& flushed) {
+            events.push_back((S_ISDIR(flushed.st_mode) ? "flush directory " : "flush file ") +
+                             std::to_string(flushed.st_ino));
+        });
+        setFileStepHook([](FileStep step, const std::string&) {
+            if (step == FileStep::Renaming)
+                events.push_back("rename");
+            if (step == FileStep::Renamed)
+                events.push_back("in place");
+            return 0;
+        });
+        std::string said;
+        EXPECT_TRUE(saveNewRecord(places.dir, said)) << said;
+        setFileStepHook(nullptr);
+        setFsyncObserver(nullptr);
+        std::vector<std::string> expected = {
+            "flush file " + std::to_string(statOf(target).st_ino), "rename",
+            "flush directory " + std::to_string(statOf(fs::path(target).parent_path()).st_ino),
+            "in place"};
+        EXPECT_EQ(events, expected);
+    }
+}
+
+// The new file is in place before the directory's flush: a failure there is
+// told as such, and a file system that cannot flush directories at all is
+// no failure.
+TEST(SavesReachTheDisk, ADirectoryThatCannotBeFlushedIsToldApart) {
+    struct Case {
+        const char* what;
+        int error;
+        bool stored;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a file system without directory flushes", EINVAL, true, ""},
+        {"a failing disk", EIO, false,
+         "the new file is in place, but its directory cannot be flushed to disk: Input/output "
+         "error"},
+    };
+    static int error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Places places;
+        writeFile(places.record, OLD_RECORD);
+        error = c.error;
+        setFileStepHook([](FileStep step, const std::string&) {
+            return step == FileStep::FlushingDirectory ? error : 0;
+        });
+        std::string said;
+        bool stored = saveNewRecord(places.dir, said);
+        setFileStepHook(nullptr);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(said,
+                  c.stored ? "" : "kaplix: cannot save " + places.record + ": " + c.said + "\n");
+        EXPECT_EQ(readFile(places.record), NEW_RECORD);
+        EXPECT_EQ(namesIn(places.dir), std::vector<std::string>{"KAPLIX.HIS"});
+    }
+}
+
+// The directory is opened for its flush before anything is replaced: a save
+// that cannot open it leaves the old file, and no temporary file.
+TEST(SavesReachTheDisk, ADirectoryThatCannotBeOpenedLeavesTheOldFile) {
+    Places places;
+    writeFile(places.record, OLD_RECORD);
+    startHeadless();
+    setFileDirectory(places.dir);
+    gameState.recordScore = 60000;
+    StderrCapture errors;
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int next = ::dup(0);
+    ::close(next);
+    // Room for the temporary file's descriptor and no more.
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(next) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    bool stored = saveRecord();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(errors.finish(),
+              "kaplix: cannot save " + places.record +
+                  ": cannot open its directory to flush it: Too many open files\n");
+    EXPECT_EQ(readFile(places.record), OLD_RECORD);
+    EXPECT_EQ(namesIn(places.dir), std::vector<std::string>{"KAPLIX.HIS"});
+}
