@@ -2,8 +2,8 @@
 // conventions, leaves the game its places on the screen untouched by the
 // backdrop, and shows a theme of its own.
 
-#include "art/artwork.h"
-#include "files/background_picture.h"
+#include "files/picture_file.h"
+#include "state/artwork.h"
 #include "state/screen_layout.h"
 #include "tools/picture_check.h"
 
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int PICTURES = 10;
-constexpr int HEADER = BACKGROUND_HEADER_SIZE;
+constexpr int HEADER = PICTURE_HEADER_SIZE;
 constexpr int PALETTE = PICTURE_PALETTE_AT;
 constexpr int GROUND = GLYPH_GROUND_INDEX;
 constexpr int SHADOW = GLYPH_SHADOW_INDEX;

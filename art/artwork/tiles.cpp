@@ -1,6 +1,6 @@
 #include "art/artwork/tiles.h"
 
-#include "art/artwork.h"
+#include "state/artwork.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int ENTRIES = PALETTE_ENTRIES - FIRST_BACKDROP_ENTRY;
 constexpr int REFINEMENTS = 6;
-constexpr double MAXIMUM = 63;
+constexpr double MAXIMUM = DAC_MAX;
 // The eye tells greens apart best and blues worst.
 constexpr double WEIGHTS[3] = {3, 4, 2};
 // How far diffused error may carry a pixel past the scale, so that one
