@@ -1,8 +1,9 @@
 #include "app/config.h"
 
+#include "app/xdg_directory.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -62,13 +63,8 @@ std::string writeDefaults(const std::string& path) {
 } // namespace
 
 std::string defaultConfigPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return std::string(config) + "/kaplix/kaplix.conf";
-    const char* home = std::getenv("HOME");
-    if (home && home[0])
-        return std::string(home) + "/.config/kaplix/kaplix.conf";
-    return "";
+    std::string config = xdgDirectory("XDG_CONFIG_HOME", ".config");
+    return config.empty() ? "" : config + "/kaplix/kaplix.conf";
 }
 
 std::string defaultConfigText() {
