@@ -172,3 +172,27 @@ TEST(PictureGenerator, PaintsTheSameBytesEveryRun) {
             << pictureName(n);
     std::filesystem::remove_all(directory);
 }
+
+// A picture that cannot be written stops the generator with a message, and
+// neither a partial file nor a temporary one is left beside the others.
+TEST(PictureGenerator, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
+    std::filesystem::path directory = std::filesystem::temp_directory_path() /
+                                      ("kaplix_pictures_taken_" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory / pictureName(3));
+    std::string command = std::string(KAPLIX_MAKE_PICTURES) + " " + directory.string() + " 2>" +
+                          (directory / "err").string();
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{pictureName(0), pictureName(1), pictureName(2),
+                                           pictureName(3), "err"}));
+    EXPECT_TRUE(std::filesystem::is_directory(directory / pictureName(3)));
+    std::ifstream in((directory / "err").string());
+    std::string message((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(message.find("kaplix-make-pictures: cannot write " +
+                           (directory / pictureName(3)).string() + ": "),
+              std::string::npos)
+        << message;
+    std::filesystem::remove_all(directory);
+}
