@@ -8,7 +8,6 @@
 #include "art/artwork/tiles.h"
 #include "art/artwork/title_picture.h"
 #include "state/artwork.h"
-
 #include "tools/replace_file.h"
 
 #include <cstdio>

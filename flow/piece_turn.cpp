@@ -13,11 +13,11 @@
 
 namespace {
 
-// A piece earns LANDING_POINTS_PER_LEVEL for each level from 1 as it lands; dropped,
-// DROP_POINTS more, less a point for each row it stood below the top.
+// The points of a piece: LANDING_POINTS_PER_LEVEL for each level from 1, less
+// a point for each row down the well; dropped, it earns DROP_POINTS more.
 constexpr int LANDING_POINTS_PER_LEVEL = 5;
 constexpr int DROP_POINTS = 20;
-// A piece resting above this row has topped out.
+// A dropped piece resting above this row has topped out.
 constexpr int FIRST_SAFE_ROW = 2;
 
 // Landing and drop points are worked out in 16 bits, as the counters are, and
