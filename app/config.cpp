@@ -1,10 +1,10 @@
 #include "app/config.h"
 
+#include "app/xdg_directory.h"
 #include "machine/file_services.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -64,13 +64,8 @@ std::string writeDefaults(const std::string& path) {
 } // namespace
 
 std::string defaultConfigPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return std::string(config) + "/kaplix/kaplix.conf";
-    const char* home = std::getenv("HOME");
-    if (home && home[0])
-        return std::string(home) + "/.config/kaplix/kaplix.conf";
-    return "";
+    std::string config = xdgDirectory("XDG_CONFIG_HOME", ".config");
+    return config.empty() ? "" : config + "/kaplix/kaplix.conf";
 }
 
 std::string defaultConfigText() {

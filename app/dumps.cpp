@@ -1,6 +1,6 @@
 #include "app/dumps.h"
 
-#include "display/palette.h"
+#include "display/fatal_exit.h"
 #include "flow/random.h"
 #include "machine/timing.h"
 #include "state/board.h"

@@ -2,10 +2,10 @@
 
 #include "app/key_script.h"
 #include "app/quoted.h"
+#include "app/xdg_directory.h"
 #include "backends/window/window_backend.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 
 const char* const USAGE =
@@ -71,16 +71,10 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-// A relative XDG_DATA_HOME is to be ignored like an unset one. Without a home
-// the files stay in the current directory.
+// Without a home the files stay in the current directory.
 std::string defaultFileDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return std::string(data) + "/kaplix";
-    const char* home = std::getenv("HOME");
-    if (home && home[0])
-        return std::string(home) + "/.local/share/kaplix";
-    return ".";
+    std::string data = xdgDirectory("XDG_DATA_HOME", ".local/share");
+    return data.empty() ? "." : data + "/kaplix";
 }
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {

@@ -4,22 +4,24 @@
 // wide); and the same icon at the window's size as the C++ source of the
 // window's icon. Usage: kaplix-make-icons KBACK0.KPX OUTPUT_DIR WINDOW_ICON.cpp
 
-#include "art/artwork.h"
 #include "art/artwork/tiles.h"
 #include "backends/window/window_icon.h"
+#include "files/picture_file.h"
+#include "state/artwork.h"
+#include "tools/replace_file.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
-constexpr int HEADER_BYTES = 4;
 constexpr int PIECE_COLOUR = 5;
 // The T piece's cells: column, row and the tile variant that joins them.
 struct Cell {
@@ -56,17 +58,15 @@ bool writePng(const std::string& path, int size, const std::vector<uint8_t>& rgb
     return std::fclose(file) == 0;
 }
 
-bool writeWindowIcon(const std::string& path, const std::vector<uint8_t>& rgba) {
-    std::string temporary = path + ".new";
-    std::ofstream out(temporary);
+std::string writeWindowIcon(const std::string& path, const std::vector<uint8_t>& rgba) {
+    std::ostringstream out;
     out << "// Made by kaplix-make-icons at build time; not to be edited.\n\n"
            "#include \"backends/window/window_icon.h\"\n\n"
            "const uint8_t WindowIconPixels[WINDOW_ICON_SIZE * WINDOW_ICON_SIZE * 4] = {";
     for (size_t i = 0; i < rgba.size(); i++)
         out << (i % BYTES_PER_LINE == 0 ? "\n   " : "") << " " << int(rgba[i]) << ",";
     out << "\n};\n";
-    out.close();
-    return out && std::rename(temporary.c_str(), path.c_str()) == 0;
+    return replaceFile(path, out.str());
 }
 
 } // namespace
@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(argv[1], std::ios::binary);
     std::vector<uint8_t> picture((std::istreambuf_iterator<char>(in)), {});
-    if (picture.size() != HEADER_BYTES + FRAME_BUFFER_SIZE + PALETTE_BYTES) {
+    if (picture.size() != PICTURE_FILE_SIZE) {
         std::fprintf(stderr, "kaplix-make-icons: %s is not a picture\n", argv[1]);
         return 1;
     }
-    const uint8_t* palette = picture.data() + HEADER_BYTES + FRAME_BUFFER_SIZE;
+    const uint8_t* palette = picture.data() + PICTURE_PALETTE_AT;
     static uint8_t tiles[TILE_SHEET_SIZE];
     paintTileSheet(tiles);
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                 uint8_t index = tiles[TILE_STRIP_SIZE * PIECE_COLOUR + TILE_STRIP_STRIDE * ty +
                                       TILE_WIDTH * cell.variant + tx];
                 for (int c = 0; c < 3; c++)
-                    rgba[c] += palette[3 * index + c] * 255.0 / 63.0;
+                    rgba[c] += palette[3 * index + c] * 255.0 / DAC_MAX;
                 rgba[3] += 255.0;
             }
     };
@@ -127,8 +127,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kaplix-make-icons: cannot write %s\n", path.c_str());
             return 1;
         }
-        if (size == WINDOW_ICON_SIZE && !writeWindowIcon(argv[3], rgba)) {
-            std::fprintf(stderr, "kaplix-make-icons: cannot write %s\n", argv[3]);
+        if (size != WINDOW_ICON_SIZE)
+            continue;
+        if (std::string why = writeWindowIcon(argv[3], rgba); !why.empty()) {
+            std::fprintf(stderr, "kaplix-make-icons: cannot write %s: %s\n", argv[3], why.c_str());
             return 1;
         }
     }

@@ -5,10 +5,11 @@
 
 #include "art/pictures/screen.h"
 #include "art/pictures/themes.h"
-#include "files/background_picture.h"
+#include "files/picture_file.h"
+#include "tools/replace_file.h"
 
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -31,18 +32,15 @@ constexpr Theme THEMES[] = {
     {paintGalaxy, {0xa080c0, 0x08040e, 0xd8c8e4, 0x301c44}},
 };
 
-constexpr int HEADER_SIZE = BACKGROUND_HEADER_SIZE;
-static_assert(HEADER_SIZE + sizeof(Picture) == PICTURE_FILE_SIZE);
+static_assert(PICTURE_HEADER_SIZE + sizeof(Picture) == PICTURE_FILE_SIZE);
 
-bool writePicture(const std::string& path, int number, const Picture& picture) {
-    const char HEADER[HEADER_SIZE] = {'K', 'P', 'X', static_cast<char>('0' + number)};
-    std::string temporary = path + ".new";
-    std::ofstream out(temporary, std::ios::binary);
-    out.write(HEADER, HEADER_SIZE);
-    out.write(reinterpret_cast<const char*>(picture.pixels), sizeof picture.pixels);
-    out.write(reinterpret_cast<const char*>(picture.palette), sizeof picture.palette);
-    out.close();
-    return out && std::rename(temporary.c_str(), path.c_str()) == 0;
+std::string writePicture(const std::string& path, int number, const Picture& picture) {
+    std::string bytes(PICTURE_FILE_SIZE, '\0');
+    uint8_t* file = reinterpret_cast<uint8_t*>(bytes.data());
+    writePictureHeader(file, number);
+    std::memcpy(file + PICTURE_HEADER_SIZE, picture.pixels, sizeof picture.pixels);
+    std::memcpy(file + PICTURE_PALETTE_AT, picture.palette, sizeof picture.palette);
+    return replaceFile(path, bytes);
 }
 
 } // namespace
@@ -64,8 +62,9 @@ int main(int argc, char** argv) {
         setFixedPalette(picture, theme.colours);
         reduceBackdrop(picture, canvas, structure);
         std::string path = std::string(argv[1]) + "/KBACK" + std::to_string(number) + ".KPX";
-        if (!writePicture(path, number, picture)) {
-            std::fprintf(stderr, "kaplix-make-pictures: cannot write %s\n", path.c_str());
+        if (std::string why = writePicture(path, number, picture); !why.empty()) {
+            std::fprintf(stderr, "kaplix-make-pictures: cannot write %s: %s\n", path.c_str(),
+                         why.c_str());
             return 1;
         }
         number++;

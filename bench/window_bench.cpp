@@ -5,12 +5,12 @@
 // reach a presented frame. Run it under Xvfb to see the window system's cost,
 // or on SDL's offscreen driver; see the README for the side-by-side figures.
 
-#include "art/artwork.h"
 #include "backends/window/window_backend.h"
 #include "backends/window/window_test_hooks.h"
 #include "machine/backend.h"
 #include "machine/run.h"
 #include "machine/timing.h"
+#include "state/artwork.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "display/glyphs.h"
 
-#include "art/artwork.h"
 #include "machine/machine.h"
+#include "state/artwork.h"
 
 #include <cstring>
 

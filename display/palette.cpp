@@ -1,20 +1,18 @@
 #include "display/palette.h"
 
+#include "display/key_discard.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
 
 #include <cstring>
 
-uint8_t Palette[PALETTE_SIZE];
-bool fatalExitTaken = false;
+uint8_t Palette[PALETTE_BYTES];
 
 namespace {
 
 constexpr int FADE_STEP_QUICK = 3;
 constexpr int FADE_STEP_SLOW = 1;
 constexpr int FADE_LENGTH = 64;
-constexpr int COMPONENT_MAX = 63;
-constexpr int ENTRIES = PALETTE_SIZE / 3;
 
 int fadeStep() {
     return !optionFlags.quickFadeOff ? FADE_STEP_QUICK : FADE_STEP_SLOW;
@@ -31,7 +29,7 @@ void endFadePass() {
 template <typename Step> void fade(Step stepByte) {
     int step = fadeStep();
     for (int counter = 0; counter < FADE_LENGTH; counter += step) {
-        for (int i = 0; i < PALETTE_SIZE; i++)
+        for (int i = 0; i < PALETTE_BYTES; i++)
             stepByte(i, step);
         endFadePass();
     }
@@ -43,17 +41,7 @@ int8_t& component(int i) {
     return reinterpret_cast<int8_t&>(Palette[i]);
 }
 
-void setAllRed(uint8_t red) {
-    for (int entry = 0; entry < ENTRIES; entry++)
-        Palette[3 * entry] = red;
-}
-
 } // namespace
-
-void discardOneKey() {
-    if (keyPending())
-        readKey();
-}
 
 void presentPalette() {
     waitNextRetrace();
@@ -70,7 +58,7 @@ void fadeOut() {
 }
 
 void fadeIn() {
-    uint8_t target[PALETTE_SIZE];
+    uint8_t target[PALETTE_BYTES];
     std::memcpy(target, Palette, sizeof target);
     std::memset(Palette, 0, sizeof Palette);
     fade([&](int i, int step) {
@@ -82,12 +70,12 @@ void fadeIn() {
 }
 
 void fadeToWhite(uint8_t* saved) {
-    std::memcpy(saved, Palette, PALETTE_SIZE);
+    std::memcpy(saved, Palette, PALETTE_BYTES);
     fade([](int i, int step) {
         int b = component(i);
-        if (b < COMPONENT_MAX)
+        if (b < DAC_MAX)
             b += step;
-        component(i) = static_cast<int8_t>(b > COMPONENT_MAX ? COMPONENT_MAX : b);
+        component(i) = static_cast<int8_t>(b > DAC_MAX ? DAC_MAX : b);
     });
 }
 
@@ -107,23 +95,4 @@ void rotatePalette(uint16_t first, uint16_t end, uint16_t span) {
     std::memcpy(last, Palette + end - 3, 3);
     std::memmove(Palette + first + 3, Palette + first, span - 3);
     std::memcpy(Palette + first, last, 3);
-}
-
-// The screen flickers between its colours with full red and with no red at
-// every refresh until a key is pressed: over the black of a failed picture
-// load that is red and black. After a failed save the display already shows
-// the text screen, whose colours are read back so that its message stays
-// readable through the flicker.
-void fatalExit() {
-    fatalExitTaken = true;
-    readPalette(Palette);
-    do {
-        setAllRed(COMPONENT_MAX);
-        presentPalette();
-        setAllRed(0);
-        presentPalette();
-    } while (!keyPending());
-    readKey();
-    setTextMode();
-    exitProgram(FATAL_EXIT_STATUS);
 }

@@ -4,15 +4,13 @@
 // least one refresh apart and no frame shows a half-changed palette.
 #pragma once
 
+#include "machine/machine.h"
+
 #include <cstdint>
 
-constexpr int PALETTE_SIZE = 768;
-extern uint8_t Palette[PALETTE_SIZE];
+extern uint8_t Palette[PALETTE_BYTES];
 
 void presentPalette();
-// No fade or animation can be stopped by a key: each of their frames reads and
-// throws away at most one pending press.
-void discardOneKey();
 void fadeOut();
 // The display must already show black: the fade does not upload its start.
 void fadeIn();
@@ -22,12 +20,3 @@ void fadeFromWhite(const uint8_t* saved);
 // One step of colour cycling over the byte range first to end (span bytes):
 // every entry takes the colour of the one below, the first that of the last.
 void rotatePalette(uint16_t first, uint16_t end, uint16_t span);
-// Ends the program after a file failure, once a key is pressed, with
-// FATAL_EXIT_STATUS so that a launcher can tell. The caller has already said
-// on stderr which file failed and why, and saved what the shutdown saves.
-constexpr int FATAL_EXIT_STATUS = 1;
-[[noreturn]] void fatalExit();
-
-// Set as fatalExit begins: a quit during its flash only ends it, since the
-// saves are done. Also for the headless dump.
-extern bool fatalExitTaken;

@@ -1,9 +1,10 @@
 #include "display/record_panels.h"
 
-#include "art/artwork.h"
+#include "display/key_discard.h"
 #include "display/palette.h"
 #include "display/well.h"
 #include "machine/machine.h"
+#include "state/artwork.h"
 #include "state/game_state.h"
 
 #include <cstring>

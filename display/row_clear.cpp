@@ -1,5 +1,6 @@
 #include "display/row_clear.h"
 
+#include "display/key_discard.h"
 #include "display/palette.h"
 #include "display/well.h"
 #include "machine/machine.h"

@@ -1,7 +1,7 @@
 #include "display/well.h"
 
-#include "art/artwork.h"
 #include "machine/machine.h"
+#include "state/artwork.h"
 #include "state/board.h"
 
 #include <cstring>

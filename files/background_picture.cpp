@@ -1,7 +1,7 @@
 #include "files/background_picture.h"
 
 #include "display/palette.h"
-#include "files/settings.h"
+#include "files/picture_file.h"
 #include "machine/machine.h"
 
 #include <cstdio>
@@ -16,7 +16,7 @@ constexpr int PICTURE_DIGIT_AT = 5;
 // The transfers go straight into the screen and the working palette. A short
 // file is no error: what is missing keeps its previous content, which for
 // the palette is black, since every caller clears it before the load.
-void loadBackgroundPicture(int16_t pictureNumber) {
+bool loadBackgroundPicture(int16_t pictureNumber) {
     char name[sizeof PICTURE_NAME_PATTERN];
     for (size_t i = 0; i < sizeof name; i++)
         name[i] = PICTURE_NAME_PATTERN[i];
@@ -25,12 +25,11 @@ void loadBackgroundPicture(int16_t pictureNumber) {
     if (file < 0) {
         std::fprintf(stderr, "kaplix: cannot open the background picture %s: %s\n", name,
                      lastFileError());
-        // The fatal exit skips the shutdown, whose saves must not be lost.
-        saveChangedFiles();
-        fatalExit();
+        return false;
     }
-    seekFromStart(file, BACKGROUND_HEADER_SIZE);
+    seekFromStart(file, PICTURE_HEADER_SIZE);
     readBytes(file, FRAME_BUFFER_SIZE, FrameBuffer);
-    readBytes(file, PALETTE_SIZE, Palette);
+    readBytes(file, PALETTE_BYTES, Palette);
     closeFile(file);
+    return true;
 }

@@ -19,7 +19,6 @@ namespace {
 // Neither has a header, a version, a checksum or a terminator.
 const char SETTINGS_FILE[] = "KAPLIX.CFG";
 const char RECORD_FILE[] = "KAPLIX.HIS";
-constexpr int INITIALS = 3;
 constexpr int SCORE_BYTES = 4;
 constexpr int BITS_PER_BYTE = 8;
 constexpr uint16_t LOW_BYTE = 0x00FF;

@@ -1,11 +1,12 @@
 #include "flow/main_loop.h"
 
+#include "display/fatal_exit.h"
 #include "display/palette.h"
 #include "files/settings.h"
 #include "flow/random.h"
 #include "flow/title_menu.h"
 #include "machine/machine.h"
-#include "rules/bonus_rows.h"
+#include "rules/level_screen.h"
 #include "state/board.h"
 #include "state/game_state.h"
 
@@ -17,7 +18,7 @@ void resetGameCounters() {
     gameState.score = 0;
     gameState.rowsCleared = 0;
     gameState.bonusRows = 0;
-    gameState.recordState = RecordState::RECORD_UNBEATEN;
+    gameState.recordState = RecordState::Unbeaten;
 }
 
 // A new game: the empty well on the level's screen, drawn behind a black
@@ -32,7 +33,7 @@ void startGame() {
 // From the menu: Enter starts a game at the chosen level, Esc leaves the
 // program and drops a level chosen just before it.
 bool menuStartsGame() {
-    if (titleMenu() == MenuResult::MENU_ESC)
+    if (titleMenu() == MenuResult::Esc)
         return false;
     gameState.startLevel = gameState.level;
     return true;
@@ -67,19 +68,19 @@ bool startUp() {
 
 bool handleTurnResult(TurnResult result) {
     switch (result) {
-    case TurnResult::TURN_CONTINUE:
+    case TurnResult::Continue:
         flushKeys();
         return true;
-    case TurnResult::TURN_QUIT:
+    case TurnResult::Quit:
         flushKeys();
         return false;
-    case TurnResult::TURN_RESTART:
+    case TurnResult::Restart:
         resetGameCounters();
         fadeOut();
         gameState.level = gameState.startLevel;
         startGame();
         return true;
-    case TurnResult::TURN_TO_MENU:
+    case TurnResult::ToMenu:
         resetGameCounters();
         fadeOut();
         gameState.level = gameState.startLevel;

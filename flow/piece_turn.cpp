@@ -13,6 +13,13 @@
 
 namespace {
 
+// The points of a piece: LANDING_POINTS_PER_LEVEL for each level from 1, less
+// a point for each row down the well; dropped, it earns DROP_POINTS more.
+constexpr int LANDING_POINTS_PER_LEVEL = 5;
+constexpr int DROP_POINTS = 20;
+// A dropped piece resting above this row has topped out.
+constexpr int FIRST_SAFE_ROW = 2;
+
 // Landing and drop points are worked out in 16 bits, as the counters are, and
 // sign-extended into the score: a low landing at a low level costs points.
 void addPoints(int points) {
@@ -24,21 +31,21 @@ void addPoints(int points) {
 TurnResult throwAwayAndSpend(const Piece& piece) {
     erase(piece, shapeOf(piece.type, piece.rotation));
     spendBonusRows();
-    return TurnResult::TURN_CONTINUE;
+    return TurnResult::Continue;
 }
 
 TurnResult topOut(const Piece& piece) {
     if (gameState.bonusRows > 0)
         return throwAwayAndSpend(piece);
     showGameOver();
-    return readKey().scan == SCAN_ESC ? TurnResult::TURN_TO_MENU : TurnResult::TURN_RESTART;
+    return readKey().scan == SCAN_ESC ? TurnResult::ToMenu : TurnResult::Restart;
 }
 
 // Nothing is drawn on the way down: the piece jumps to its resting place in
 // one redraw. A dropped piece tops out resting in row 0 or 1.
 TurnResult hardDrop(Piece& piece) {
     copyBoardToShadow();
-    addPoints(5 * (gameState.level + 1) + 20 - piece.row);
+    addPoints(LANDING_POINTS_PER_LEVEL * (gameState.level + 1) + DROP_POINTS - piece.row);
     int row = piece.row;
     while (row < BOARD_ROWS && moveTo(piece, piece.column, row, piece.rotation))
         row++;
@@ -46,15 +53,15 @@ TurnResult hardDrop(Piece& piece) {
     redrawWell();
     copyBoardToShadow();
     clearFullRows();
-    return piece.row >= 2 ? TurnResult::TURN_CONTINUE : topOut(piece);
+    return piece.row >= FIRST_SAFE_ROW ? TurnResult::Continue : topOut(piece);
 }
 
 // A piece that falls into place tops out only when it never left row 0.
 TurnResult land(const Piece& piece) {
     copyBoardToShadow();
     clearFullRows();
-    addPoints(5 * (gameState.level + 1) - (piece.row + 1));
-    return piece.row + 1 >= 2 ? TurnResult::TURN_CONTINUE : topOut(piece);
+    addPoints(LANDING_POINTS_PER_LEVEL * (gameState.level + 1) - (piece.row + 1));
+    return piece.row + 1 >= FIRST_SAFE_ROW ? TurnResult::Continue : topOut(piece);
 }
 
 void tryMove(Piece& piece, int column, int rotation) {
@@ -79,13 +86,13 @@ TurnResult pieceTurn() {
             switch (readKey().scan) {
             case SCAN_ESC:
                 fadeOut();
-                return TurnResult::TURN_TO_MENU;
+                return TurnResult::ToMenu;
             case SCAN_Q:
                 fadeOut();
-                return TurnResult::TURN_QUIT;
+                return TurnResult::Quit;
             case SCAN_R:
                 fadeOut();
-                return TurnResult::TURN_RESTART;
+                return TurnResult::Restart;
             case SCAN_ENTER:
                 if (gameState.bonusRows > 0)
                     return throwAwayAndSpend(piece);
@@ -103,7 +110,7 @@ TurnResult pieceTurn() {
                 tryMove(piece, piece.column + 1, piece.rotation);
                 break;
             case SCAN_KEYPAD_5:
-                tryMove(piece, piece.column, (piece.rotation + 1) % 4);
+                tryMove(piece, piece.column, (piece.rotation + 1) % ROTATIONS);
                 break;
             default:
                 break;

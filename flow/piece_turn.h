@@ -4,10 +4,10 @@
 #pragma once
 
 enum class TurnResult {
-    TURN_TO_MENU,
-    TURN_CONTINUE,
-    TURN_QUIT,
-    TURN_RESTART,
+    ToMenu,
+    Continue,
+    Quit,
+    Restart,
 };
 
 // A fall step is due when more than FALL_BASE - level ticks have passed.

@@ -1,8 +1,8 @@
 #include "flow/title_menu.h"
 
-#include "art/artwork.h"
 #include "display/palette.h"
 #include "machine/machine.h"
+#include "state/artwork.h"
 #include "state/game_state.h"
 #include "state/screen_layout.h"
 
@@ -76,7 +76,7 @@ void showPaletteAndCycle() {
 // upload shows it all at once.
 MenuResult titleMenu() {
     std::memcpy(FrameBuffer, TitlePicture, TITLE_PIXELS);
-    std::memcpy(Palette, TitlePicture + TITLE_PIXELS, PALETTE_SIZE);
+    std::memcpy(Palette, TitlePicture + TITLE_PIXELS, PALETTE_BYTES);
     keepLevelOnTheButtons();
     toggleLevelMark(gameState.level);
     for (const OptionButton& button : OPTION_BUTTONS)
@@ -87,9 +87,9 @@ MenuResult titleMenu() {
             continue;
         KeyPress key = readKey();
         if (key.scan == SCAN_ESC)
-            return MenuResult::MENU_ESC;
+            return MenuResult::Esc;
         if (key.character == CHARACTER_ENTER)
-            return MenuResult::MENU_ENTER;
+            return MenuResult::Enter;
         for (const OptionButton& button : OPTION_BUTTONS) {
             if (key.character != button.key)
                 continue;

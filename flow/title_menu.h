@@ -6,8 +6,8 @@
 #pragma once
 
 enum class MenuResult {
-    MENU_ENTER, // start a game at the chosen level
-    MENU_ESC,   // leave the program
+    Enter, // start a game at the chosen level
+    Esc,   // leave the program
 };
 
 MenuResult titleMenu();

@@ -14,6 +14,8 @@ constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 200;
 constexpr int FRAME_BUFFER_SIZE = SCREEN_WIDTH * SCREEN_HEIGHT;
 constexpr int PALETTE_BYTES = 768;
+// A palette component keeps six bits: 0 to DAC_MAX, full brightness.
+constexpr int DAC_MAX = 63;
 
 // The screen itself: whatever it holds is shown at the next refresh. The game
 // writes and reads it directly, offset = 320 y + x.

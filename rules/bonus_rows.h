@@ -9,8 +9,3 @@ constexpr int BONUS_ROWS_MAX = 20;
 void awardBonus();
 void spendBonusRows();
 void raiseLevel();
-
-// The screen of the current level behind a black display: its picture, the
-// panel, the well as the Board holds it and the marks of the stored rows,
-// ready to be faded in. Every new game and every level change draws it.
-void drawLevelScreen();

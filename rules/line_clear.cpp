@@ -10,6 +10,15 @@
 namespace {
 
 constexpr int ROWS_PER_BONUS = 4;
+// Each cleared row scores ROW_POINTS_PER_LEVEL for each level and
+// ROW_POINTS on top.
+constexpr int ROW_POINTS_PER_LEVEL = 5;
+constexpr int ROW_POINTS = 24;
+// The next level comes when more than ROWS_PER_LEVEL rows for each level
+// above the current one are cleared and the score passes SCORE_PER_LEVEL
+// for each.
+constexpr int ROWS_PER_LEVEL = 16;
+constexpr int SCORE_PER_LEVEL = 2000;
 
 bool rowIsFull(int row) {
     for (int column = WELL_FIRST_COLUMN; column <= WELL_LAST_COLUMN; column++)
@@ -19,7 +28,7 @@ bool rowIsFull(int row) {
 }
 
 void removeRow(int row) {
-    for (int i = row; i >= 2; i--)
+    for (int i = row; i > WELL_FIRST_ROW; i--)
         copyWellRow(i - 1, i);
     emptyWellRow(WELL_FIRST_ROW);
 }
@@ -38,8 +47,8 @@ void clearFullRows() {
             // The screen still shows the old rows until the next redraw, so
             // a later full row is animated where the player sees it.
             invalidateShadow();
-            gameState.score += 5 * gameState.level + 24;
-            updatePanel();
+            gameState.score += ROW_POINTS_PER_LEVEL * gameState.level + ROW_POINTS;
+            updatePanelAndTakeInitials();
             if (++passCounter >= ROWS_PER_BONUS) {
                 passCounter = 0;
                 redrawWell();
@@ -54,7 +63,8 @@ void clearFullRows() {
         gameState.backToBack = false;
     redrawWell();
     int nextLevel = gameState.level + 1;
-    if (16 * nextLevel < gameState.rowsCleared && gameState.score > 2000 * nextLevel)
+    if (ROWS_PER_LEVEL * nextLevel < gameState.rowsCleared &&
+        gameState.score > SCORE_PER_LEVEL * nextLevel)
         raiseLevel();
-    updatePanel();
+    updatePanelAndTakeInitials();
 }

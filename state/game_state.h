@@ -8,9 +8,9 @@
 // The record in this game: beaten and just beaten lasts only until the
 // initials entry it starts, within the same panel update.
 enum class RecordState : uint16_t {
-    RECORD_UNBEATEN = 0,
-    RECORD_INITIALS_TAKEN = 1,
-    RECORD_JUST_BEATEN = 2,
+    Unbeaten = 0,
+    InitialsTaken = 1,
+    JustBeaten = 2,
 };
 
 // Each option is on unless its flag says off; the settings file keeps them as
@@ -22,11 +22,14 @@ struct OptionFlags {
     bool operator==(const OptionFlags&) const = default;
 };
 
+// The record holder is named by three letters.
+constexpr int INITIALS = 3;
+
 struct GameState {
     int32_t score = 0;
     int32_t recordScore = 0;
-    uint8_t recordInitials[3] = {'T', 'O', 'P'}; // until a record file says otherwise
-    RecordState recordState = RecordState::RECORD_UNBEATEN;
+    uint8_t recordInitials[INITIALS] = {'T', 'O', 'P'}; // until a record file says otherwise
+    RecordState recordState = RecordState::Unbeaten;
     bool recordChanged = false;
     int16_t level = 0;
     int16_t startLevel = 0;

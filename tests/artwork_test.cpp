@@ -1,8 +1,8 @@
 // The layout of the tiles and the glyphs, and what drawGlyph draws.
 
-#include "art/artwork.h"
 #include "display/glyphs.h"
 #include "machine/machine.h"
+#include "state/artwork.h"
 #include "state/screen_layout.h"
 
 #include <cstring>

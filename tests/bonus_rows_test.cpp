@@ -44,7 +44,7 @@ class BonusRows : public ::testing::Test {
     void SetUp() override {
         startHeadless();
         startEmptyWell();
-        for (int i = 0; i < PALETTE_SIZE; i++)
+        for (int i = 0; i < PALETTE_BYTES; i++)
             Palette[i] = static_cast<uint8_t>(i % 50);
     }
 };
@@ -69,8 +69,8 @@ TEST_F(BonusRows, AwardsMarkPointsAndAtMostOneDeletedRow) {
     for (const Case& c : cases) {
         SetUp();
         fillWell(numberedRows(3));
-        uint8_t colours[PALETTE_SIZE];
-        std::memcpy(colours, Palette, PALETTE_SIZE);
+        uint8_t colours[PALETTE_BYTES];
+        std::memcpy(colours, Palette, PALETTE_BYTES);
         gameState = GameState();
         gameState.recordScore = 1 << 30;
         gameState.level = 4;
@@ -91,7 +91,7 @@ TEST_F(BonusRows, AwardsMarkPointsAndAtMostOneDeletedRow) {
         if (c.rowDeleted)
             expected = {"..........", expected[0], expected[1]};
         EXPECT_EQ(wellPicture(18), expected) << c.bonusRows;
-        EXPECT_EQ(std::memcmp(Palette, colours, PALETTE_SIZE), 0) << "the colours come back";
+        EXPECT_EQ(std::memcmp(Palette, colours, PALETTE_BYTES), 0) << "the colours come back";
     }
 }
 

@@ -2,8 +2,8 @@
 // frames, the initials box that the glyphs are drawn into, and what each part
 // of them may hold.
 
-#include "art/artwork.h"
 #include "art/box.h"
+#include "state/artwork.h"
 
 #include <algorithm>
 #include <cstdlib>

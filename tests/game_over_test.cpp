@@ -2,10 +2,10 @@
 // mosaic, the caption coming in, the end state with Smooth on and off, and a
 // whole run from the title to a game over and back.
 
-#include "art/artwork.h"
 #include "display/game_over.h"
 #include "display/well.h"
 #include "machine/timing.h"
+#include "state/artwork.h"
 #include "state/game_state.h"
 #include "tests/support.h"
 

@@ -1,8 +1,8 @@
 // The picture tool run as a program on pictures and PNG files made here, and
 // the convention check called directly on pictures that each break one rule.
 
-#include "art/artwork.h"
-#include "files/background_picture.h"
+#include "files/picture_file.h"
+#include "state/artwork.h"
 #include "state/screen_layout.h"
 #include "tools/picture_check.h"
 
@@ -28,7 +28,7 @@ constexpr size_t PICTURE_SIZE = PICTURE_FILE_SIZE;
 using Bytes = std::vector<uint8_t>;
 
 uint8_t& pixel(Bytes& p, int x, int y) {
-    return p[BACKGROUND_HEADER_SIZE + screenAt(x, y)];
+    return p[PICTURE_HEADER_SIZE + screenAt(x, y)];
 }
 uint8_t* dac(Bytes& p, int index) {
     return p.data() + PALETTE_START + 3 * index;

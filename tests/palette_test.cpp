@@ -1,5 +1,6 @@
 // The palette effects, watched upload by upload on the virtual clock.
 
+#include "display/fatal_exit.h"
 #include "display/palette.h"
 #include "machine/timing.h"
 #include "state/game_state.h"
@@ -13,7 +14,7 @@
 namespace {
 
 struct Upload {
-    std::array<uint8_t, PALETTE_SIZE> colours;
+    std::array<uint8_t, PALETTE_BYTES> colours;
     int64_t refresh;
     bool atRetraceStart;
 };
@@ -21,7 +22,7 @@ std::vector<Upload> uploads;
 
 void recordUpload(const uint8_t* palette) {
     Upload upload;
-    std::memcpy(upload.colours.data(), palette, PALETTE_SIZE);
+    std::memcpy(upload.colours.data(), palette, PALETTE_BYTES);
     int64_t t = machineNanoseconds();
     upload.refresh = refreshIndex(t);
     upload.atRetraceStart = t == refreshStart(upload.refresh);
@@ -73,7 +74,7 @@ TEST_F(PaletteEffects, QuickFadeOutStepsByThreeAndClampsAtZero) {
 
 TEST_F(PaletteEffects, SlowFadeInTakesSixtyFourPassesToItsTarget) {
     optionFlags.quickFadeOff = true;
-    std::memset(Palette, 40, PALETTE_SIZE);
+    std::memset(Palette, 40, PALETTE_BYTES);
     Palette[5] = 63;
     fadeIn();
     expectOneUploadPerRefresh(64);
@@ -103,18 +104,18 @@ TEST_F(PaletteEffects, AFadeInToBlackStillTakesItsTime) {
 }
 
 TEST_F(PaletteEffects, TheWhiteFlashEndsOnTheColoursItFound) {
-    for (int i = 0; i < PALETTE_SIZE; i++)
+    for (int i = 0; i < PALETTE_BYTES; i++)
         Palette[i] = static_cast<uint8_t>((i * 7) % 64);
-    std::array<uint8_t, PALETTE_SIZE> before;
-    std::memcpy(before.data(), Palette, PALETTE_SIZE);
-    uint8_t saved[PALETTE_SIZE];
+    std::array<uint8_t, PALETTE_BYTES> before;
+    std::memcpy(before.data(), Palette, PALETTE_BYTES);
+    uint8_t saved[PALETTE_BYTES];
     fadeToWhite(saved);
     for (uint8_t component : uploads.back().colours)
         ASSERT_EQ(component, 63);
-    EXPECT_EQ(std::memcmp(saved, before.data(), PALETTE_SIZE), 0);
+    EXPECT_EQ(std::memcmp(saved, before.data(), PALETTE_BYTES), 0);
     fadeFromWhite(saved);
     EXPECT_EQ(uploads.size(), 44u);
-    EXPECT_EQ(std::memcmp(Palette, before.data(), PALETTE_SIZE), 0);
+    EXPECT_EQ(std::memcmp(Palette, before.data(), PALETTE_BYTES), 0);
 }
 
 // A fade takes at most one key a refresh: pressed faster, the keys pile up.
@@ -133,18 +134,18 @@ TEST_F(PaletteEffects, FadesThrowAwayOneKeyPerPass) {
 }
 
 TEST(Palette, RotationMovesTheCycleRangeOneEntryUp) {
-    uint8_t start[PALETTE_SIZE];
-    for (int i = 0; i < PALETTE_SIZE; i++)
+    uint8_t start[PALETTE_BYTES];
+    for (int i = 0; i < PALETTE_BYTES; i++)
         start[i] = Palette[i] = static_cast<uint8_t>(i % 61);
     rotatePalette(96, 384, 288);
     EXPECT_EQ(std::memcmp(Palette, start, 96), 0);
     EXPECT_EQ(std::memcmp(Palette + 96, start + 381, 3), 0) << "entry 32 takes entry 127's colour";
     EXPECT_EQ(std::memcmp(Palette + 99, start + 96, 3), 0);
     EXPECT_EQ(std::memcmp(Palette + 381, start + 378, 3), 0);
-    EXPECT_EQ(std::memcmp(Palette + 384, start + 384, PALETTE_SIZE - 384), 0);
+    EXPECT_EQ(std::memcmp(Palette + 384, start + 384, PALETTE_BYTES - 384), 0);
     for (int i = 1; i < 96; i++)
         rotatePalette(96, 384, 288);
-    EXPECT_EQ(std::memcmp(Palette, start, PALETTE_SIZE), 0);
+    EXPECT_EQ(std::memcmp(Palette, start, PALETTE_BYTES), 0);
 }
 
 TEST(Palette, TheFatalExitFlickersRedAndBlackUntilAKey) {

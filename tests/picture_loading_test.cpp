@@ -1,9 +1,13 @@
 // Loading a background picture file: whole, short, long, and missing.
 
+#include "display/fatal_exit.h"
 #include "display/palette.h"
 #include "files/background_picture.h"
+#include "rules/level_screen.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,8 +42,8 @@ void load(const std::vector<uint8_t>& bytes) {
     startHeadless();
     setDataDirectories({dir});
     std::memset(FrameBuffer, BEFORE, FRAME_BUFFER_SIZE);
-    std::memset(Palette, 0, PALETTE_SIZE);
-    loadBackgroundPicture(3);
+    std::memset(Palette, 0, PALETTE_BYTES);
+    EXPECT_TRUE(loadBackgroundPicture(3));
 }
 
 } // namespace
@@ -72,8 +76,22 @@ TEST(PictureLoading, AShortFileLeavesWhatItLacksAsItWas) {
     }
 }
 
-// A picture that is not a regular file counts as missing, and the message
-// says what it is. A FIFO must not hang the test: the process has a time limit.
+// The loader only reports a missing picture: the screen and the colours stay
+// as they were and the game goes on until its caller decides.
+TEST(PictureLoading, AMissingPictureIsReportedToTheCaller) {
+    startHeadless();
+    setDataDirectories({temporaryDirectory()});
+    std::memset(FrameBuffer, BEFORE, FRAME_BUFFER_SIZE);
+    std::memset(Palette, BEFORE, PALETTE_BYTES);
+    EXPECT_FALSE(loadBackgroundPicture(7));
+    EXPECT_EQ(std::count(FrameBuffer, FrameBuffer + FRAME_BUFFER_SIZE, BEFORE), FRAME_BUFFER_SIZE);
+    EXPECT_EQ(std::count(Palette, Palette + PALETTE_BYTES, BEFORE), PALETTE_BYTES);
+    EXPECT_FALSE(fatalExitTaken);
+}
+
+// The level screen ends the program when its picture is missing. A picture
+// that is not a regular file counts as missing, and the message says what it
+// is. A FIFO must not hang the test: the process has a time limit.
 TEST(PictureLoading, AMissingPictureEndsTheProgramThroughTheFatalFlash) {
     struct Case {
         const char* what;
@@ -99,7 +117,8 @@ TEST(PictureLoading, AMissingPictureEndsTheProgramThroughTheFatalFlash) {
                 setEndHandler([](EndReason) {
                     std::fprintf(stderr, "ended by %s\n", fatalExitTaken ? "fatal" : "other");
                 });
-                loadBackgroundPicture(7);
+                gameState.level = 7;
+                drawLevelScreen();
             },
             ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
             std::string("cannot open the background picture KBACK7.KPX: ") + c.says +

@@ -2,8 +2,8 @@
 // conventions, leaves the game its places on the screen untouched by the
 // backdrop, and shows a theme of its own.
 
-#include "art/artwork.h"
-#include "files/background_picture.h"
+#include "files/picture_file.h"
+#include "state/artwork.h"
 #include "state/screen_layout.h"
 #include "tools/picture_check.h"
 
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int PICTURES = 10;
-constexpr int HEADER = BACKGROUND_HEADER_SIZE;
+constexpr int HEADER = PICTURE_HEADER_SIZE;
 constexpr int PALETTE = PICTURE_PALETTE_AT;
 constexpr int GROUND = GLYPH_GROUND_INDEX;
 constexpr int SHADOW = GLYPH_SHADOW_INDEX;
@@ -170,5 +170,29 @@ TEST(PictureGenerator, PaintsTheSameBytesEveryRun) {
         EXPECT_EQ(readFile((directory / pictureName(n)).string()),
                   readFile(std::string(KAPLIX_PICTURES_DIR) + "/" + pictureName(n)))
             << pictureName(n);
+    std::filesystem::remove_all(directory);
+}
+
+// A picture that cannot be written stops the generator with a message, and
+// neither a partial file nor a temporary one is left beside the others.
+TEST(PictureGenerator, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
+    std::filesystem::path directory = std::filesystem::temp_directory_path() /
+                                      ("kaplix_pictures_taken_" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory / pictureName(3));
+    std::string command = std::string(KAPLIX_MAKE_PICTURES) + " " + directory.string() + " 2>" +
+                          (directory / "err").string();
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{pictureName(0), pictureName(1), pictureName(2),
+                                           pictureName(3), "err"}));
+    EXPECT_TRUE(std::filesystem::is_directory(directory / pictureName(3)));
+    std::ifstream in((directory / "err").string());
+    std::string message((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(message.find("kaplix-make-pictures: cannot write " +
+                           (directory / pictureName(3)).string() + ": "),
+              std::string::npos)
+        << message;
     std::filesystem::remove_all(directory);
 }

@@ -48,7 +48,7 @@ std::vector<std::string> emptyRows(int count) {
 } // namespace
 
 TEST(PieceTurn, ASquareLeftToFallRestsOnTheFloorAndCostsPoints) {
-    EXPECT_EQ(turnOf(SQUARE), TurnResult::TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE), TurnResult::Continue);
     EXPECT_EQ(machineNanoseconds(), SQUARE_LANDS);
     EXPECT_EQ(gameState.score, 5 * 1 - 20);
     std::vector<std::string> expected = emptyRows(18);
@@ -63,7 +63,7 @@ TEST(PieceTurn, ASquareLeftToFallRestsOnTheFloorAndCostsPoints) {
 TEST(PieceTurn, MovesDoNotRestartTheFallInterval) {
     EXPECT_EQ(turnOf(SQUARE, {keyAt(100, "left"), keyAt(350, "left"), keyAt(700, "right"),
                               keyAt(900, "kp5")}),
-              TurnResult::TURN_CONTINUE);
+              TurnResult::Continue);
     EXPECT_EQ(machineNanoseconds(), SQUARE_LANDS);
     EXPECT_EQ(wellPicture(19), (std::vector<std::string>{"...55.....", "...55....."}));
 }
@@ -96,7 +96,7 @@ TEST(PieceTurn, AHardDropEarnsPointsByLevelAndHeight) {
     const Case cases[] = {{0, 0, 25}, {3, 1800, 36}};
     for (const Case& c : cases) {
         EXPECT_EQ(turnOf(SQUARE, {keyAt(c.dropMs, "space")}, {}, {c.level, 0}),
-                  TurnResult::TURN_CONTINUE);
+                  TurnResult::Continue);
         EXPECT_EQ(gameState.score, c.points);
         EXPECT_EQ(wellPicture(19), (std::vector<std::string>{"....55....", "....55...."}));
     }
@@ -110,21 +110,20 @@ TEST(PieceTurn, CursorDownDropsLikeSpace) {
 
 TEST(PieceTurn, ADropRestingInRowOneTopsOutButAFallDoesNot) {
     const auto well = stack(3, "....11....", "....11....");
-    EXPECT_EQ(turnOf(SQUARE, {}, well), TurnResult::TURN_CONTINUE);
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space"), keyAt(5000, "x")}, well),
-              TurnResult::TURN_RESTART);
+    EXPECT_EQ(turnOf(SQUARE, {}, well), TurnResult::Continue);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space"), keyAt(5000, "x")}, well), TurnResult::Restart);
 }
 
 TEST(PieceTurn, AfterTheGameOverEscLeadsToTheMenuAndOtherKeysRestart) {
     const auto well = stack(2, "....11....", "....11....");
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(9000, "esc")}, well), TurnResult::TURN_TO_MENU);
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(9000, "enter")}, well), TurnResult::TURN_RESTART);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(9000, "esc")}, well), TurnResult::ToMenu);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(9000, "enter")}, well), TurnResult::Restart);
     EXPECT_EQ(machineNanoseconds(), 9000 * NS_PER_MS);
 }
 
 TEST(PieceTurn, StoredBonusRowsRescueATopOut) {
     const auto well = stack(2, "....11....", "....11....");
-    EXPECT_EQ(turnOf(SQUARE, {}, well, {0, 2}), TurnResult::TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {}, well, {0, 2}), TurnResult::Continue);
     EXPECT_EQ(gameState.bonusRows, 0);
     // The square is gone and the stack is two rows shorter.
     std::vector<std::string> expected = emptyRows(3);
@@ -134,7 +133,7 @@ TEST(PieceTurn, StoredBonusRowsRescueATopOut) {
 
 TEST(PieceTurn, ARescueErasesTheRecordedCellsAfterRowsMovedIntoThem) {
     EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space")}, stack(3, "....11....", "1111111111"), {0, 1}),
-              TurnResult::TURN_CONTINUE);
+              TurnResult::Continue);
     // The cleared row pulled the square's lower half out of its recorded
     // place; only the upper half, now where the lower was, is erased.
     std::vector<std::string> expected = emptyRows(3);
@@ -144,8 +143,7 @@ TEST(PieceTurn, ARescueErasesTheRecordedCellsAfterRowsMovedIntoThem) {
 }
 
 TEST(PieceTurn, EnterThrowsThePieceAwayOnlyWithBonusRows) {
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(300, "enter")}, {"2222.22222"}, {0, 1}),
-              TurnResult::TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {keyAt(300, "enter")}, {"2222.22222"}, {0, 1}), TurnResult::Continue);
     // Thrown away at once: the rest of the turn is the band flash, a hundred
     // refreshes from the next one on.
     EXPECT_EQ(refreshIndex(machineNanoseconds()), refreshIndex(300 * NS_PER_MS) + 100);
@@ -155,10 +153,10 @@ TEST(PieceTurn, EnterThrowsThePieceAwayOnlyWithBonusRows) {
 }
 
 TEST(PieceTurn, EscQAndREndTheTurnWithThePieceLeftStanding) {
-    const std::pair<const char*, TurnResult> cases[] = {{"esc", TurnResult::TURN_TO_MENU},
-                                                        {"q", TurnResult::TURN_QUIT},
-                                                        {"Q", TurnResult::TURN_QUIT},
-                                                        {"r", TurnResult::TURN_RESTART}};
+    const std::pair<const char*, TurnResult> cases[] = {{"esc", TurnResult::ToMenu},
+                                                        {"q", TurnResult::Quit},
+                                                        {"Q", TurnResult::Quit},
+                                                        {"r", TurnResult::Restart}};
     for (auto [key, result] : cases) {
         EXPECT_EQ(turnOf(SQUARE, {keyAt(700, key)}), result) << key;
         EXPECT_EQ(wellPicture(1).at(0), "....55....");
@@ -167,7 +165,7 @@ TEST(PieceTurn, EscQAndREndTheTurnWithThePieceLeftStanding) {
 }
 
 TEST(PieceTurn, AboveLevelTenThePieceFallsOnEveryPass) {
-    EXPECT_EQ(turnOf(SQUARE, {}, {}, {11, 0}), TurnResult::TURN_CONTINUE);
+    EXPECT_EQ(turnOf(SQUARE, {}, {}, {11, 0}), TurnResult::Continue);
     EXPECT_EQ(machineNanoseconds(), 0);
     EXPECT_EQ(wellPicture(19), (std::vector<std::string>{"....55....", "....55...."}));
     EXPECT_EQ(gameState.score, 5 * 12 - 20);

@@ -1,9 +1,9 @@
 // The score panel's fields and the record: when it is beaten, the initials
 // entry between the two record panels, and the screen restored after it.
 
-#include "art/artwork.h"
 #include "machine/timing.h"
 #include "rules/score_panel.h"
+#include "state/artwork.h"
 #include "state/game_state.h"
 #include "tests/support.h"
 
@@ -82,7 +82,7 @@ TEST_F(ScorePanel, FieldsShowTheirGlyphsAndOversizedValuesTheirLeadingQuotient) 
         gameState.score = c.score;
         gameState.rowsCleared = c.rows;
         gameState.level = c.level;
-        updatePanel();
+        updatePanelAndTakeInitials();
         expectField(54, 38, c.scoreGlyphs);
         expectField(63, 65, c.rowGlyphs);
         expectField(72, 92, {static_cast<uint16_t>(c.level)});
@@ -95,15 +95,15 @@ TEST_F(ScorePanel, TheRecordNeedsAHigherScoreAndAsksForInitialsOncePerGame) {
     gameState.recordScore = 100;
     for (int32_t score : {-5, 100}) {
         gameState.score = score;
-        updatePanel();
+        updatePanelAndTakeInitials();
         EXPECT_EQ(gameState.recordScore, 100);
         EXPECT_EQ(gameState.recordChanged, false);
-        EXPECT_EQ(gameState.recordState, RecordState::RECORD_UNBEATEN);
+        EXPECT_EQ(gameState.recordState, RecordState::Unbeaten);
     }
     // Already taken: the record follows without stopping the game.
-    gameState.recordState = RecordState::RECORD_INITIALS_TAKEN;
+    gameState.recordState = RecordState::InitialsTaken;
     gameState.score = 250;
-    updatePanel();
+    updatePanelAndTakeInitials();
     EXPECT_EQ(gameState.recordScore, 250);
     EXPECT_EQ(gameState.recordChanged, true);
     expectField(54, 11, {0, 0, 2, 5, 0});
@@ -119,11 +119,11 @@ TEST_F(ScorePanel, TheInitialsEntryTakesThreeLettersAndRestoresTheScreen) {
         gameState = GameState();
         gameState.score = 42;
         std::vector<uint8_t> before = screen();
-        updatePanel();
+        updatePanelAndTakeInitials();
         EXPECT_EQ(std::string(gameState.recordInitials, gameState.recordInitials + 3),
                   smoothOff ? "ZAB" : "ABC");
         EXPECT_EQ(gameState.recordScore, 42);
-        EXPECT_EQ(gameState.recordState, RecordState::RECORD_INITIALS_TAKEN);
+        EXPECT_EQ(gameState.recordState, RecordState::InitialsTaken);
         EXPECT_EQ(gameState.recordChanged, true);
         EXPECT_TRUE(columnRestored(before)) << "smoothOff " << int(smoothOff);
         expectField(17, 11,
@@ -132,7 +132,7 @@ TEST_F(ScorePanel, TheInitialsEntryTakesThreeLettersAndRestoresTheScreen) {
                      static_cast<uint16_t>(gameState.recordInitials[2] - 39)});
         // A second rise of the score in the same game asks nothing.
         gameState.score = 50;
-        updatePanel();
+        updatePanelAndTakeInitials();
         EXPECT_EQ(gameState.recordScore, 50);
     }
 }
@@ -142,7 +142,7 @@ TEST_F(ScorePanel, ThePanelsSlideInOverAHundredAndTwoRefreshesAndOutOverFortyThr
     gameState = GameState();
     gameState.score = 1;
     std::vector<uint8_t> before = screen();
-    updatePanel();
+    updatePanelAndTakeInitials();
     // In from refresh 1 to 102, the letters at 3 s, out in 43 more.
     int64_t lettersAt = refreshIndex(3000 * NS_PER_MS);
     EXPECT_EQ(refreshIndex(machineNanoseconds()), lettersAt + 43);

@@ -1,6 +1,7 @@
 #include "tests/support.h"
 
 #include "app/key_script.h"
+#include "display/fatal_exit.h"
 #include "display/palette.h"
 #include "display/well.h"
 #include "flow/random.h"

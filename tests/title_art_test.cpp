@@ -2,7 +2,7 @@
 // palette layout the menu's effects rely on, and the controls at the places
 // where the menu marks and lights them.
 
-#include "art/artwork.h"
+#include "state/artwork.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The title menu on the virtual clock: its marks, toggles and results, the
 // cycling glow, and what the start-up and the shutdown make of its choices.
 
-#include "art/artwork.h"
 #include "display/palette.h"
 #include "flow/title_menu.h"
 #include "machine/timing.h"
+#include "state/artwork.h"
 #include "state/game_state.h"
 #include "state/screen_layout.h"
 #include "tests/support.h"
@@ -39,14 +39,14 @@ std::vector<uint8_t> titleScreen(int level, OptionFlags options) {
 }
 
 struct Upload {
-    std::array<uint8_t, PALETTE_SIZE> colours;
+    std::array<uint8_t, PALETTE_BYTES> colours;
     int64_t refresh;
 };
 std::vector<Upload> uploads;
 
 void recordUpload(const uint8_t* palette) {
     Upload upload;
-    std::memcpy(upload.colours.data(), palette, PALETTE_SIZE);
+    std::memcpy(upload.colours.data(), palette, PALETTE_BYTES);
     upload.refresh = refreshIndex(machineNanoseconds());
     uploads.push_back(upload);
 }
@@ -78,75 +78,63 @@ TEST(TitleMenu, KeysChooseTheLevelAndSwitchTheOptionsUntilEnterOrEsc) {
         OptionFlags optionsAfter;
     };
     const Case cases[] = {
-        {"Enter alone keeps the level", 4, {}, {"enter"}, MenuResult::MENU_ENTER, 4, {}},
-        {"7 moves the mark from 4", 4, {}, {"7", "enter"}, MenuResult::MENU_ENTER, 7, {}},
-        {"7 twice is 7 once", 4, {}, {"7", "7", "enter"}, MenuResult::MENU_ENTER, 7, {}},
-        {"the digit of the level changes nothing",
-         4,
-         {},
-         {"4", "enter"},
-         MenuResult::MENU_ENTER,
-         4,
-         {}},
-        {"the last digit counts", 0, {}, {"3", "9", "1", "enter"}, MenuResult::MENU_ENTER, 1, {}},
+        {"Enter alone keeps the level", 4, {}, {"enter"}, MenuResult::Enter, 4, {}},
+        {"7 moves the mark from 4", 4, {}, {"7", "enter"}, MenuResult::Enter, 7, {}},
+        {"7 twice is 7 once", 4, {}, {"7", "7", "enter"}, MenuResult::Enter, 7, {}},
+        {"the digit of the level changes nothing", 4, {}, {"4", "enter"}, MenuResult::Enter, 4, {}},
+        {"the last digit counts", 0, {}, {"3", "9", "1", "enter"}, MenuResult::Enter, 1, {}},
         {"capitals, cursor, function and other keys are ignored",
          4,
          {},
          {"F", "S", "E", "up", "down", "left", "right", "kp5", "f1", "f10", "space", "kp+",
           "scan:28:char:0", "scan:2:char:33", "enter"},
-         MenuResult::MENU_ENTER,
+         MenuResult::Enter,
          4,
          {}},
         {"f, s and e switch their options off",
          0,
          {},
          {"f", "s", "e", "enter"},
-         MenuResult::MENU_ENTER,
+         MenuResult::Enter,
          0,
          {true, true, true}},
-        {"f twice leaves Quick Fade on", 0, {}, {"f", "f", "enter"}, MenuResult::MENU_ENTER, 0, {}},
+        {"f twice leaves Quick Fade on", 0, {}, {"f", "f", "enter"}, MenuResult::Enter, 0, {}},
         {"an option that is off shows as off",
          0,
          {true, false, true},
          {"enter"},
-         MenuResult::MENU_ENTER,
+         MenuResult::Enter,
          0,
          {true, false, true}},
         {"the first press switches an option that is off on",
          0,
          {true, false, true},
          {"s", "e", "f", "enter"},
-         MenuResult::MENU_ENTER,
+         MenuResult::Enter,
          0,
          {false, true, false}},
         {"Esc ends it and leaves the choices",
          3,
          {},
          {"f", "6", "esc"},
-         MenuResult::MENU_ESC,
+         MenuResult::Esc,
          6,
          {false, true, false}},
-        {"Esc is told by its scan code", 2, {}, {"scan:1:char:0"}, MenuResult::MENU_ESC, 2, {}},
-        {"any key with character 13 is Enter",
-         2,
-         {},
-         {"scan:0:char:13"},
-         MenuResult::MENU_ENTER,
-         2,
-         {}},
+        {"Esc is told by its scan code", 2, {}, {"scan:1:char:0"}, MenuResult::Esc, 2, {}},
+        {"any key with character 13 is Enter", 2, {}, {"scan:0:char:13"}, MenuResult::Enter, 2, {}},
         {"a digit is told by its character",
          0,
          {},
          {"scan:79:char:53", "enter"},
-         MenuResult::MENU_ENTER,
+         MenuResult::Enter,
          5,
          {}},
-        {"a damaged level starts the menu at 0", 200, {}, {"enter"}, MenuResult::MENU_ENTER, 0, {}},
+        {"a damaged level starts the menu at 0", 200, {}, {"enter"}, MenuResult::Enter, 0, {}},
         {"from a damaged level a digit marks only its button",
          200,
          {},
          {"5", "enter"},
-         MenuResult::MENU_ENTER,
+         MenuResult::Enter,
          5,
          {}},
     };

@@ -1,9 +1,9 @@
 // Drawing the well: the incremental redraw, the band flash and the marks.
 
-#include "art/artwork.h"
 #include "display/well.h"
 #include "machine/timing.h"
 #include "rules/pieces.h"
+#include "state/artwork.h"
 #include "state/board.h"
 #include "tests/support.h"
 

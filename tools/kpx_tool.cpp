@@ -4,8 +4,9 @@
 
 #include "tools/picture_check.h"
 
-#include "files/background_picture.h"
+#include "files/picture_file.h"
 #include "machine/machine.h"
+#include "tools/replace_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,22 +18,18 @@
 #include <png.h>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
 namespace {
 
-constexpr size_t HEADER_SIZE = BACKGROUND_HEADER_SIZE;
+constexpr size_t HEADER_SIZE = PICTURE_HEADER_SIZE;
 constexpr size_t PALETTE_START = PICTURE_PALETTE_AT;
 constexpr size_t PICTURE_SIZE = PICTURE_FILE_SIZE;
 constexpr int COLOURS = PALETTE_BYTES / 3;
-constexpr int DAC_MAX = 63;
 constexpr int MAX_SCALE = 10;
 // The 4:3 screen shows the 200 rows as tall as 240 square pixels would be.
 constexpr int CORRECTED_HEIGHT = 240;
-constexpr char HEADER[HEADER_SIZE] = {'K', 'P', 'X', '\0'};
 
 const char USAGE[] = "usage: kaplix-kpx to-png IN.KPX OUT.png [--scale N]\n"
                      "       kaplix-kpx from-png IN.png OUT.KPX\n"
@@ -64,28 +61,10 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return bytes;
 }
 
-// Through a temporary file beside the target, so that a failure halfway
-// never leaves a partial output, nor spoils an older file of the same name.
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        throw Refusal(path + ": cannot write it: " + std::strerror(errno));
-    mode_t mask = umask(0);
-    umask(mask);
-    bool written = fchmod(fd, 0666 & ~mask) == 0;
-    for (size_t done = 0; written && done < bytes.size();) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
-    }
-    int saved = errno;
-    written = close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        saved = written ? errno : saved;
-        unlink(temporary.c_str());
-        throw Refusal(path + ": cannot write it: " + std::strerror(saved));
-    }
+    std::string why = replaceFile(path, std::string(bytes.begin(), bytes.end()));
+    if (!why.empty())
+        throw Refusal(path + ": cannot write it: " + why);
 }
 
 uint32_t bigEndian(const uint8_t* p) {
@@ -311,7 +290,7 @@ int fromPng(const std::string& in, const std::string& out) {
     if (!reason.empty())
         throw Refusal(in + ": " + reason);
     std::vector<uint8_t> picture(PICTURE_SIZE, 0);
-    std::memcpy(picture.data(), HEADER, HEADER_SIZE);
+    writePictureHeader(picture.data(), PICTURE_UNNUMBERED);
     png_color palette[COLOURS];
     int entries = 0;
     if (!decodePng(stream, picture.data() + HEADER_SIZE, palette, entries))

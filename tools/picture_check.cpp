@@ -1,7 +1,7 @@
 #include "tools/picture_check.h"
 
-#include "art/artwork.h"
-#include "files/background_picture.h"
+#include "files/picture_file.h"
+#include "state/artwork.h"
 #include "state/screen_layout.h"
 
 #include <algorithm>
@@ -29,10 +29,9 @@ namespace {
 //   bonus slots     every mark slot in both grooves: the glyph ground
 //   score panel     every glyph cell of the panel's fields: the glyph ground
 //   empty well      never the outline or a block shade
-constexpr size_t HEADER_SIZE = BACKGROUND_HEADER_SIZE;
+constexpr size_t HEADER_SIZE = PICTURE_HEADER_SIZE;
 constexpr size_t PALETTE_START = PICTURE_PALETTE_AT;
 constexpr size_t PICTURE_SIZE = PICTURE_FILE_SIZE;
-constexpr int DAC_MAX = 63;
 
 constexpr int HUE_SHADE = 5;
 constexpr double MIN_HUE_APART = 25;
@@ -123,7 +122,8 @@ std::vector<std::string> paletteRange(const Picture& p) {
         for (int c = 0; c < 3; c++)
             if (p.dac(i, c) > DAC_MAX)
                 lines.push_back("palette entry " + std::to_string(i) + ": " + names[c] + " " +
-                                std::to_string(p.dac(i, c)) + " is above 63");
+                                std::to_string(p.dac(i, c)) + " is above " +
+                                std::to_string(DAC_MAX));
     return lines;
 }
 

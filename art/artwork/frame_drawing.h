@@ -3,8 +3,8 @@
 // fixed palette indices that every background picture gives these roles.
 #pragma once
 
-#include "art/artwork.h"
 #include "art/box.h"
+#include "state/artwork.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // stroke pixel); the ninth column and the fourteenth row hold the shadow.
 #pragma once
 
-#include "art/artwork.h"
+#include "state/artwork.h"
 
 constexpr int SHAPE_WIDTH = 8;
 constexpr int SHAPE_ROWS = 13;

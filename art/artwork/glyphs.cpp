@@ -1,7 +1,7 @@
 #include "art/artwork/glyphs.h"
 
-#include "art/artwork.h"
 #include "art/artwork/glyph_shapes.h"
+#include "state/artwork.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,16 @@
 #include "art/artwork/tiles.h"
 
-#include "art/artwork.h"
+#include "state/artwork.h"
 
 #include <algorithm>
 
 namespace {
 
-enum Side { ABOVE = 1, RIGHT = 2, BELOW = 4, LEFT = 8 };
+// The sides a tile joins its neighbours on, as bits of a set.
+constexpr int ABOVE = 1;
+constexpr int RIGHT = 2;
+constexpr int BELOW = 4;
+constexpr int LEFT = 8;
 
 // The sides each tile variant joins, in variant order.
 constexpr int JOINS[TILE_VARIANTS] = {ABOVE | RIGHT | BELOW,

@@ -40,7 +40,7 @@ constexpr double RING_PERIOD = 72;
 constexpr double RING_SPREADING = 1.15;
 
 uint8_t toLevel(double share) {
-    return static_cast<uint8_t>(std::lround(63 * std::clamp(share, 0.0, 1.0)));
+    return static_cast<uint8_t>(std::lround(DAC_MAX * std::clamp(share, 0.0, 1.0)));
 }
 
 // One half of the cycle, from dark blue at step 0 to white at the last step;

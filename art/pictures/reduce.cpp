@@ -13,7 +13,6 @@ namespace {
 
 constexpr int ENTRIES = PALETTE_ENTRIES - FIRST_BACKDROP_ENTRY;
 constexpr int REFINEMENTS = 6;
-constexpr double MAXIMUM = 63;
 // The eye tells greens apart best and blues worst.
 constexpr double WEIGHTS[3] = {3, 4, 2};
 // How far diffused error may carry a pixel past the scale, so that one
@@ -135,9 +134,9 @@ std::vector<std::vector<double>> chooseColours(std::vector<Sample>& samples) {
 }
 
 void scaled(Colour colour, double* c) {
-    c[0] = clamp01(colour.r) * MAXIMUM;
-    c[1] = clamp01(colour.g) * MAXIMUM;
-    c[2] = clamp01(colour.b) * MAXIMUM;
+    c[0] = clamp01(colour.r) * DAC_MAX;
+    c[1] = clamp01(colour.g) * DAC_MAX;
+    c[2] = clamp01(colour.b) * DAC_MAX;
 }
 
 } // namespace
@@ -178,7 +177,7 @@ void reduceBackdrop(Picture& picture, const Canvas& canvas, const Structure& str
             double* carried = at(y, x);
             for (int axis = 0; axis < 3; axis++)
                 wanted[axis] =
-                    std::clamp(wanted[axis] + carried[axis], -OVERSHOOT, MAXIMUM + OVERSHOOT);
+                    std::clamp(wanted[axis] + carried[axis], -OVERSHOOT, DAC_MAX + OVERSHOOT);
             int chosen = nearest(centres, wanted);
             picture.pixels[y][x] = static_cast<uint8_t>(FIRST_BACKDROP_ENTRY + chosen);
             for (int axis = 0; axis < 3; axis++) {

@@ -7,10 +7,10 @@
 
 #include "art/pictures/screen.h"
 
-#include "art/artwork.h"
 #include "art/box.h"
 #include "art/dither.h"
 #include "machine/text_font.h"
+#include "state/artwork.h"
 
 #include <cmath>
 
@@ -35,7 +35,8 @@ constexpr double METAL_TINT = 0.45;
 void setEntry(Picture& picture, int index, Colour c) {
     const double COMPONENTS[3] = {c.r, c.g, c.b};
     for (int i = 0; i < 3; i++)
-        picture.palette[index][i] = static_cast<uint8_t>(std::lround(clamp01(COMPONENTS[i]) * 63));
+        picture.palette[index][i] =
+            static_cast<uint8_t>(std::lround(clamp01(COMPONENTS[i]) * DAC_MAX));
 }
 
 Colour grey(double level) {

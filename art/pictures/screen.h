@@ -3,8 +3,8 @@
 // and the reduction of a theme's true-colour backdrop to the entries left.
 #pragma once
 
-#include "art/artwork.h"
 #include "art/pictures/canvas.h"
+#include "state/artwork.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ constexpr int PALETTE_ENTRIES = PALETTE_BYTES / 3;
 // The entries above the block shades are the backdrop's own, chosen for each
 // picture.
 constexpr int FIRST_BACKDROP_ENTRY = BLOCK_SHADES_LAST + 1;
-// The palette roles the game draws with are those of art/artwork.h; these
+// The palette roles the game draws with are those of state/artwork.h; these
 // are the pictures' own: the metal of the frames, the captions, the window
 // edges and the well.
 constexpr uint8_t METAL_BASE = 2; // dark to light, tinted by the theme

@@ -53,7 +53,7 @@ EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
 uint32_t canvasColour(const uint8_t* rgb) {
     uint32_t colour = 0xFF000000u;
     for (int i = 0; i < 3; i++) {
-        uint32_t v = rgb[i] & 63;
+        uint32_t v = rgb[i] & DAC_MAX;
         colour |= ((v << 2) | (v >> 4)) << (8 * i);
     }
     return colour;

@@ -80,7 +80,7 @@ void computeTaps(std::vector<Tap>& taps, int destination, int source, int multip
 uint32_t hostColour(const uint8_t* rgb) {
     uint32_t colour = OPAQUE;
     for (int i = 0; i < 3; i++) {
-        uint32_t v = rgb[i] & 63;
+        uint32_t v = rgb[i] & DAC_MAX;
         colour |= ((v << 2) | (v >> 4)) << (16 - 8 * i);
     }
     return colour;

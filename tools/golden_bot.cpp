@@ -5,7 +5,7 @@
 // key script for kaplix --headless --keys, so the golden runs are made by the
 // game itself from a file that can be read and changed.
 //
-// golden_bot [--time-of-day S] [--pieces N] [--up-at N] [--spend] DIR
+// kaplix_golden_bot [--time-of-day S] [--pieces N] [--up-at N] [--spend] DIR
 //   DIR holds the start files; the script goes to stdout.
 
 #include "backends/headless/headless_backend.h"

@@ -1,0 +1,2 @@
+// Outside the cycle: it only includes one of its folders.
+#include "alpha/alpha.h"

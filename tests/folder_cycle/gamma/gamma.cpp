@@ -1,0 +1,3 @@
+#include "gamma/gamma.h"
+
+#include "alpha/alpha.h"
