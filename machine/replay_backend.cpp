@@ -315,6 +315,11 @@ bool loadReplay(const ReplaySetup& setup, std::string& error) {
         error = setup.path + ": " + recording.problem;
         return false;
     }
+    if (recording.formatVersion < RECORDING_FORMAT_VERSION)
+        std::fprintf(stderr,
+                     "kaplix: %s is a recording of format version %d, which has no checks: "
+                     "damage in it can go unnoticed\n",
+                     setup.path.c_str(), recording.formatVersion);
     if (recording.programVersion != setup.programVersion)
         std::fprintf(stderr,
                      "kaplix: %s was recorded by kaplix %s, this is %s: the replay may not follow "
