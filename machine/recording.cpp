@@ -35,7 +35,7 @@ constexpr uint16_t FIRST_CHECKED_VERSION = 2;
 constexpr size_t CHECK_BYTES = 4;
 constexpr size_t LENGTH_BYTES = 2;
 constexpr size_t CHUNK_HEAD_BYTES = 2 * LENGTH_BYTES;
-constexpr size_t MAX_CHUNK_BYTES = 0xFFFF;
+constexpr size_t MAX_CHUNK_BYTES = 0xFFFF; // all ones in the length: its complement's mask
 
 // A wait moves the clock at least one step (the machine layer waits only
 // for a later refresh, retrace end or tick), and between two waits the game
@@ -217,10 +217,13 @@ Events readChunks(const uint8_t* data, size_t size, size_t at) {
             break;
         }
         size_t length = littleEndian(data + at, LENGTH_BYTES);
-        if ((length ^ MAX_CHUNK_BYTES) != littleEndian(data + at + LENGTH_BYTES, LENGTH_BYTES) ||
-            length == 0) {
+        if ((length ^ MAX_CHUNK_BYTES) != littleEndian(data + at + LENGTH_BYTES, LENGTH_BYTES)) {
             events.stop =
                 damaged(at, "the length of the chunk there does not match its complement");
+            break;
+        }
+        if (length == 0) {
+            events.stop = damaged(at, "the chunk there is empty");
             break;
         }
         size_t rest = size - at - CHUNK_HEAD_BYTES;

@@ -225,6 +225,8 @@ TEST(Replay, AFileThatIsNotAWholeRecordingIsNamedWithItsOffsetAndStatusTwo) {
                         "its complement; the replay stops there"},
         {badCheck, "offset " + std::to_string(header.size() + 9) +
                        ": the recording is damaged: the chunk there does not match its check"},
+        {checkedRecording({""}), "offset " + std::to_string(header.size()) +
+                                     ": the recording is damaged: the chunk there is empty"},
         {checkedRecording({"\x00"s}) + "\x05\x00\xfa\xff\x00"s,
          "expected a chunk of 9 bytes, found 1; the replay stops there"},
         {checkedRecording({"\x00"s}) + "\x05", "expected the length of a chunk, found the end"},
