@@ -1,5 +1,6 @@
 #include "replay/recording.h"
 
+#include "replay/crc32.h"
 #include "machine/timing.h"
 
 #include <algorithm>
@@ -27,6 +28,20 @@ constexpr uint8_t INPUT_QUIT = 1;
 
 constexpr uint64_t SHORT_RUN = 128;
 constexpr uint64_t LATE_RUN = 64;
+
+// Version 1 has no checks; from version 2 the header ends in a check and the
+// events come in chunks: a length, its complement, the events, and a check.
+constexpr uint16_t FIRST_CHECKED_VERSION = 2;
+constexpr size_t CHECK_BYTES = 4;
+constexpr size_t LENGTH_BYTES = 2;
+constexpr size_t CHUNK_HEAD_BYTES = 2 * LENGTH_BYTES;
+constexpr size_t MAX_CHUNK_BYTES = 0xFFFF; // all ones in the length: its complement's mask
+
+// A wait moves the clock at least one step (the machine layer waits only
+// for a later refresh, retrace end or tick), and between two waits the game
+// makes a few dozen calls at most, fifteen buffered keys included: this is
+// more than ten times that.
+constexpr int64_t CALLS_PER_STEP = 1024;
 
 // Far above anything a run writes; a larger length is damage, not a record.
 constexpr uint64_t MAX_VERSION_BYTES = 64;
@@ -76,11 +91,33 @@ bool isBareFileName(const std::string& name) {
     return true;
 }
 
+// The events as read from the file: in one piece after a version 1 header,
+// else joined from the chunks whose checks hold. Offsets into the events map
+// back to the file's for messages.
+struct Events {
+    std::string bytes;
+    std::vector<size_t> starts;     // where each chunk's events begin in bytes
+    std::vector<size_t> fileStarts; // and in the file
+    size_t fileEnd = 0;             // after the last whole chunk
+    std::string stop;               // why the chunks stop before the end of the file, if they do
+
+    size_t fileOffset(size_t at) const {
+        if (at >= bytes.size())
+            return fileEnd;
+        size_t chunk = std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1;
+        return fileStarts[chunk] + (at - starts[chunk]);
+    }
+};
+
 // Reads forward through the buffer; the first failure is kept with its
-// offset, and every read after it fails too.
+// offset, and every read after it fails too. Over the events, the end of
+// the buffer is where the chunks stopped, for the reason they did.
 class Reader {
   public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    explicit Reader(const Events& events)
+        : data_(reinterpret_cast<const uint8_t*>(events.bytes.data())), size_(events.bytes.size()),
+          events_(&events) {}
 
     size_t offset() const { return at_; }
     bool atEnd() const { return at_ == size_; }
@@ -89,15 +126,22 @@ class Reader {
 
     bool fail(size_t offset, const std::string& expected) {
         if (problem_.empty())
-            problem_ = "offset " + std::to_string(offset) + ": expected " + expected;
+            problem_ = "offset " + std::to_string(events_ ? events_->fileOffset(offset) : offset) +
+                       ": expected " + expected;
         return false;
+    }
+
+    bool failAtEnd(size_t offset, const std::string& expected) {
+        if (problem_.empty() && events_ && !events_->stop.empty())
+            problem_ = events_->stop;
+        return fail(offset, expected + ", found the end of the file");
     }
 
     bool byte(uint8_t& value, const char* what) {
         if (failed())
             return false;
         if (at_ >= size_)
-            return fail(at_, std::string(what) + ", found the end of the file");
+            return failAtEnd(at_, what);
         value = data_[at_++];
         return true;
     }
@@ -125,9 +169,12 @@ class Reader {
     bool bytes(std::string& value, uint64_t count, const char* what) {
         if (failed())
             return false;
-        if (count > size_ - at_)
+        if (count > size_ - at_) {
+            if (events_ && !events_->stop.empty())
+                return failAtEnd(at_, what);
             return fail(at_, std::to_string(count) + " bytes of " + what + ", found " +
                                  std::to_string(size_ - at_));
+        }
         value.assign(reinterpret_cast<const char*>(data_ + at_), count);
         at_ += count;
         return true;
@@ -141,9 +188,80 @@ class Reader {
   private:
     const uint8_t* data_;
     size_t size_;
+    const Events* events_ = nullptr;
     size_t at_ = 0;
     std::string problem_;
 };
+
+uint32_t littleEndian(const uint8_t* bytes, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = count; i-- > 0;)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+std::string damaged(size_t offset, const std::string& what) {
+    return "offset " + std::to_string(offset) + ": the recording is damaged: " + what;
+}
+
+// Each check is the CRC-32 of every byte of the file before it, so a chunk
+// that is lost, repeated or moved fails as surely as a flipped bit. A chunk
+// cut short by the end of the file is where a cut recording stops.
+Events readChunks(const uint8_t* data, size_t size, size_t at) {
+    Events events;
+    uint32_t crc = crc32Update(0, data, at);
+    while (at < size) {
+        if (size - at < CHUNK_HEAD_BYTES) {
+            events.stop = "offset " + std::to_string(at) +
+                          ": expected the length of a chunk, found the end of the file";
+            break;
+        }
+        size_t length = littleEndian(data + at, LENGTH_BYTES);
+        if ((length ^ MAX_CHUNK_BYTES) != littleEndian(data + at + LENGTH_BYTES, LENGTH_BYTES)) {
+            events.stop =
+                damaged(at, "the length of the chunk there does not match its complement");
+            break;
+        }
+        if (length == 0) {
+            events.stop = damaged(at, "the chunk there is empty");
+            break;
+        }
+        size_t rest = size - at - CHUNK_HEAD_BYTES;
+        if (rest < length + CHECK_BYTES) {
+            events.stop = "offset " + std::to_string(at) + ": expected a chunk of " +
+                          std::to_string(length + CHECK_BYTES) + " bytes, found " +
+                          std::to_string(rest);
+            break;
+        }
+        size_t checkAt = at + CHUNK_HEAD_BYTES + length;
+        crc = crc32Update(crc, data + at, checkAt - at);
+        if (littleEndian(data + checkAt, CHECK_BYTES) != crc) {
+            events.stop = damaged(at, "the chunk there does not match its check");
+            break;
+        }
+        crc = crc32Update(crc, data + checkAt, CHECK_BYTES);
+        events.starts.push_back(events.bytes.size());
+        events.fileStarts.push_back(at + CHUNK_HEAD_BYTES);
+        events.bytes.append(reinterpret_cast<const char*>(data + at + CHUNK_HEAD_BYTES), length);
+        at = checkAt + CHECK_BYTES;
+    }
+    events.fileEnd = at;
+    return events;
+}
+
+// The most plain calls one run can hold: the recorder ends a run at least
+// once a second of clock reads, and its last wait lasts a tick at most.
+int64_t longestRun() {
+    static const int64_t calls =
+        CALLS_PER_STEP * (clockStepCount(NS_PER_SECOND + tickStart(1)) + 2);
+    return calls;
+}
+
+// The most steps a clock read can lie from its prediction within a run.
+uint64_t farthestClockStep() {
+    static const uint64_t steps = static_cast<uint64_t>(clockStepCount(RECORDING_MAX_NS));
+    return steps;
+}
 
 bool readHeader(Reader& in, Recording& recording) {
     std::string magic;
@@ -186,14 +304,14 @@ bool readFileOp(Reader& in, size_t start, Recording& recording) {
 }
 
 // One event; false at the closing mark, at the end of the data or at damage.
-bool readOp(Reader& in, Recording& recording) {
+bool readOp(Reader& in, const Events& events, Recording& recording) {
     size_t start = in.offset();
     if (in.atEnd())
-        return in.fail(start, "an event or the closing mark, found the end of the file");
+        return in.failAtEnd(start, "an event or the closing mark");
     uint8_t code = 0;
     in.byte(code, "an event");
     RecordedOp op;
-    op.offset = start;
+    op.offset = events.fileOffset(start);
     uint64_t value = 0;
     if (code <= OP_RUN_LAST) {
         op.value = code + 1;
@@ -201,14 +319,14 @@ bool readOp(Reader& in, Recording& recording) {
         op.kind = RecordedOp::PlainLate;
         op.value = code - OP_RUN_LATE;
     } else if (code == OP_LONG_RUN) {
-        if (!in.varint(value, "the length of a run", RECORDING_MAX_NS))
+        if (!in.varint(value, "the length of a run", static_cast<uint64_t>(longestRun())))
             return false;
         if (value == 0)
             return in.fail(start + 1, "a run of at least one call");
         op.value = static_cast<int64_t>(value);
     } else if (code == OP_CLOCK) {
         op.kind = RecordedOp::Clock;
-        if (!in.varint(value, "a clock step", UINT64_MAX))
+        if (!in.varint(value, "a clock step", 2 * farthestClockStep()))
             return false;
         op.value = unzigzag(value);
     } else if (code == OP_INPUT) {
@@ -243,7 +361,7 @@ bool readOp(Reader& in, Recording& recording) {
     } else if (code == OP_UNKEPT) {
         op.kind = RecordedOp::Unkept;
     } else if (code == OP_CLOSE) {
-        if (!in.atEnd())
+        if (!in.atEnd() || !events.stop.empty())
             return in.fail(in.offset(), "nothing after the closing mark");
         recording.closed = true;
         return false;
@@ -291,12 +409,33 @@ int64_t clockStepAtCount(int64_t count, int64_t from) {
 
 bool parseRecording(const uint8_t* data, size_t size, Recording& recording) {
     recording = Recording();
-    Reader in(data, size);
-    if (!readHeader(in, recording)) {
-        recording.problem = in.problem();
+    Reader header(data, size);
+    if (!readHeader(header, recording)) {
+        recording.problem = header.problem();
         return false;
     }
-    while (readOp(in, recording)) {
+    size_t at = header.offset();
+    Events events;
+    if (recording.formatVersion >= FIRST_CHECKED_VERSION) {
+        if (size - at < CHECK_BYTES) {
+            recording.problem = "offset " + std::to_string(at) +
+                                ": expected the check of the header, found the end of the file";
+            return false;
+        }
+        if (littleEndian(data + at, CHECK_BYTES) != crc32Update(0, data, at)) {
+            recording.problem =
+                damaged(0, "its header does not match the check at offset " + std::to_string(at));
+            return false;
+        }
+        events = readChunks(data, size, at + CHECK_BYTES);
+    } else {
+        events.bytes.assign(reinterpret_cast<const char*>(data + at), size - at);
+        events.starts = {0};
+        events.fileStarts = {at};
+        events.fileEnd = size;
+    }
+    Reader in(events);
+    while (readOp(in, events, recording)) {
     }
     recording.problem = in.problem();
     return true;
@@ -317,6 +456,25 @@ RecordingEncoder::RecordingEncoder(const std::string& programVersion,
         varint(argument.size());
         bytes_ += argument;
     }
+    emit(bytes_);
+    emitCheck();
+    bytes_.clear();
+}
+
+void RecordingEncoder::emit(const std::string& bytes) {
+    crc_ = crc32Update(crc_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    out_ += bytes;
+}
+
+void RecordingEncoder::emitNumber(uint32_t value, size_t bytes) {
+    std::string encoded;
+    for (size_t i = 0; i < bytes; i++)
+        encoded += static_cast<char>(value >> (8 * i) & 0xFF);
+    emit(encoded);
+}
+
+void RecordingEncoder::emitCheck() {
+    emitNumber(crc_, CHECK_BYTES);
 }
 
 void RecordingEncoder::varint(uint64_t value) {
@@ -401,9 +559,18 @@ void RecordingEncoder::close() {
     bytes_ += static_cast<char>(OP_CLOSE);
 }
 
+// Nothing new makes no chunk: a flush with nothing to say costs nothing.
 std::string RecordingEncoder::take() {
     endRun();
+    for (size_t at = 0; at < bytes_.size(); at += MAX_CHUNK_BYTES) {
+        size_t length = std::min(MAX_CHUNK_BYTES, bytes_.size() - at);
+        emitNumber(static_cast<uint32_t>(length), LENGTH_BYTES);
+        emitNumber(static_cast<uint32_t>(length ^ MAX_CHUNK_BYTES), LENGTH_BYTES);
+        emit(bytes_.substr(at, length));
+        emitCheck();
+    }
+    bytes_.clear();
     std::string taken;
-    taken.swap(bytes_);
+    taken.swap(out_);
     return taken;
 }

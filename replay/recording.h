@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-constexpr uint16_t RECORDING_FORMAT_VERSION = 1;
+// Version 1, without checks, is still read; the replay warns of it.
+constexpr uint16_t RECORDING_FORMAT_VERSION = 2;
 
 // A recorded run's clock reads are snapped back to the latest refresh start,
 // retrace end or tick start, the only instants at which anything the machine
@@ -52,7 +53,8 @@ struct Recording {
     std::vector<RecordedFile> files;    // the player's files as the run read them
     std::vector<RecordedOp> ops;
     bool closed = false; // the closing mark was reached: the file is whole
-    // When not closed: "offset N: expected X", where the readable part stops.
+    // When not closed: "offset N: expected X" where the readable part stops,
+    // or "offset N: the recording is damaged: ..." where a check failed.
     std::string problem;
 };
 
@@ -74,12 +76,18 @@ class RecordingEncoder {
     void unkept();
     void end(int reason);
     void close();
-    // Everything encoded so far, the pending run of plain calls included.
+    // Everything encoded since the last take, the pending run of plain calls
+    // included, as whole chunks: each take() can end a cut file that reads.
     std::string take();
 
   private:
     void endRun();
     void varint(uint64_t value);
-    std::string bytes_;
+    void emit(const std::string& bytes);
+    void emitNumber(uint32_t value, size_t bytes);
+    void emitCheck();
+    std::string bytes_; // events not yet in a chunk
+    std::string out_;   // the file's bytes not yet taken
+    uint32_t crc_ = 0;  // of every byte of the file so far
     uint64_t run_ = 0;
 };

@@ -19,8 +19,6 @@ namespace {
 
 // Beyond this the file cannot be a recording of a run on this machine.
 constexpr size_t MAX_RECORDING_BYTES = size_t{1} << 30;
-// Far more steps than a clock read can lie from the last.
-constexpr int64_t MAX_STEPS = int64_t{1} << 50;
 constexpr int STATUS_BAD_RECORDING = 2;
 
 enum class Call { Clock, Wait, TimeOfDay };
@@ -182,8 +180,8 @@ class ReplayBackend : public Backend {
         int64_t steps = op ? op->value : 0;
         int64_t t = clockStep(predicted_);
         if (steps != 0) {
-            int64_t count =
-                steps > -MAX_STEPS && steps < MAX_STEPS ? clockStepCount(predicted_) + steps : -1;
+            // The reader bounds steps by the steps of the whole clock: no overflow.
+            int64_t count = clockStepCount(predicted_) + steps;
             if (count < clockStepCount(last_))
                 return damaged("a clock read no earlier than the one before");
             t = clockStepAtCount(count, steps > 0 ? predicted_ : last_);
@@ -318,6 +316,11 @@ bool loadReplay(const ReplaySetup& setup, std::string& error) {
         error = setup.path + ": " + recording.problem;
         return false;
     }
+    if (recording.formatVersion < RECORDING_FORMAT_VERSION)
+        std::fprintf(stderr,
+                     "kaplix: %s is a recording of format version %d, which has no checks: "
+                     "damage in it can go unnoticed\n",
+                     setup.path.c_str(), recording.formatVersion);
     if (recording.programVersion != setup.programVersion)
         std::fprintf(stderr,
                      "kaplix: %s was recorded by kaplix %s, this is %s: the replay may not follow "

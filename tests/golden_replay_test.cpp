@@ -1,6 +1,7 @@
 // The golden runs: whole games recorded from the key scripts in tests/golden
 // and replayed here, each of which must end exactly as when it was recorded.
-// scripts/record-golden records them again when the game is meant to change.
+// scripts/record-golden records them again when the game is meant to change
+// (its --dry-run, in ./test, checks that it still records the same ends).
 
 #include "tests/support.h"
 
@@ -39,4 +40,17 @@ TEST(GoldenReplay, EachGoldenRunEndsAsRecorded) {
         std::string expected = readFile(base + ".screen.sha256");
         EXPECT_EQ(sha256Of(replay.screen), expected.substr(0, 64));
     }
+}
+
+// The game-over run as the first format recorded it, without checks: still
+// replayed to the same end, with a warning that damage could go unnoticed.
+TEST(GoldenReplay, AFormatOneRecordingEndsAsRecordedWithAWarning) {
+    std::string base = std::string(KAPLIX_GOLDEN_DIR) + "/game-over";
+    HeadlessRun replay = replayKaplix(base + "-format1.kpr");
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_NE(replay.errors.find("is a recording of format version 1, which has no checks"),
+              std::string::npos)
+        << replay.errors;
+    EXPECT_EQ(replay.state, nlohmann::json::parse(readFile(base + ".state.json")));
+    EXPECT_EQ(sha256Of(replay.screen), readFile(base + ".screen.sha256").substr(0, 64));
 }
