@@ -1,7 +1,7 @@
 #include "replay/recording.h"
 
-#include "replay/crc32.h"
 #include "machine/timing.h"
+#include "replay/crc32.h"
 
 #include <algorithm>
 #include <cctype>
