@@ -54,6 +54,7 @@ TEST(CommandLine, BadCommandLinesSayWhyAndExitWithTwo) {
         std::string arguments;
         std::string says;
     };
+    const std::string directory = temporaryDirectory();
     const Case cases[] = {
         {"--bogus", "unknown option '--bogus'"},
         {"--headless --end-ms 100", "--headless needs --keys"},
@@ -86,9 +87,8 @@ TEST(CommandLine, BadCommandLinesSayWhyAndExitWithTwo) {
         {"--headless --keys /dev/zero --end-ms 100", "/dev/zero: it is a character device"},
         {"--headless --keys " + fifo() + " --end-ms 100", "it is a FIFO, not a regular file"},
         {"--headless --keys " + hugeScript() + " --end-ms 100", "it is larger than 67108864 bytes"},
-        {"--headless --keys " + scriptFile("5 esc\n") + " --end-ms 100 --dump-state " +
-             temporaryDirectory(),
-         "cannot write a dump there: "},
+        {"--headless --keys " + scriptFile("5 esc\n") + " --end-ms 100 --dump-state " + directory,
+         "--dump-state " + directory + ": it is a directory, not a regular file"},
         // An empty value is no way to ask for the default.
         {"--dir ''", "--dir needs a value, not an empty one"},
         {"--data-dir ''", "--data-dir needs a value, not an empty one"},

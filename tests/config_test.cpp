@@ -19,8 +19,8 @@ namespace {
 
 KeyBinding binding(const std::string& text) {
     KeyBinding bound{};
-    std::string why;
-    EXPECT_TRUE(parseKeyBinding(text, bound, why)) << text << ": " << why;
+    std::string why, part;
+    EXPECT_TRUE(parseKeyBinding(text, bound, why, part)) << text << ": " << why;
     return bound;
 }
 
