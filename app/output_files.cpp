@@ -58,9 +58,15 @@ bool checkOutputFiles(const std::vector<OutputFile>& outputs, const std::vector<
             error = name + ": " + why;
             return false;
         }
-        // A path into no directory is left for the write to name.
+        // The recording is made at the start and says so itself; a dump
+        // into no directory would be found out only when the run is over.
         FilePlace place;
-        if (placeOf(output.path, place)) {
+        bool placed = placeOf(output.path, place);
+        if (!placed && output.kind != OutputKind::Recording) {
+            error = name + ": there is no such directory";
+            return false;
+        }
+        if (placed) {
             for (size_t i = 0; i < readPlaces.size(); i++)
                 if (readPlaces[i] == place) {
                     error = name + ": that is " + readWhat[i] + ", which this run reads";

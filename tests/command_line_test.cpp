@@ -227,6 +227,8 @@ TEST(CommandLine, OutputsNeverReplaceWhatTheRunReadsNorAFileOfAnotherKind) {
         {run + "--dump-state " + own + "/out --dump-screen " + own + "/../" +
              own.substr(own.rfind('/') + 1) + "/out",
          own + "/out", "the same file as --dump-state"},
+        {run + "--dump-state " + own + "/none/state.json", "",
+         "--dump-state " + own + "/none/state.json: there is no such directory"},
         {run + "--record /dev/null", "", "--record /dev/null: it is a character device"},
         {run + "--record /dev/zero --overwrite", "", "it is a character device"},
         {run + "--record " + pipe, "", "it is a FIFO, not a regular file"},
