@@ -1,14 +1,20 @@
 #include "app/config.h"
 
+#include "app/quoted.h"
 #include "app/xdg_directory.h"
 #include "machine/file_services.h"
+#include "machine/named_files.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace {
+
+// Some thousand lines, far beyond any file of these settings.
+constexpr size_t MAX_CONFIG_BYTES = 1 << 20;
 
 const char* const CONFIG_HEADER =
     "# Kaplix's own settings, apart from the game's KAPLIX.CFG. Each line is\n"
@@ -48,17 +54,9 @@ std::string parentOf(const std::string& path) {
 std::string writeDefaults(const std::string& path) {
     if (!ensureDirectory(parentOf(path)))
         return std::strerror(errno);
-    std::FILE* file = std::fopen(path.c_str(), "wx");
-    if (!file)
-        return errno == EEXIST ? "" : std::strerror(errno);
-    std::string text = defaultConfigText();
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) {
-        std::string why = std::strerror(errno);
-        std::remove(path.c_str());
-        return why;
-    }
-    return "";
+    bool existed = false;
+    std::string why;
+    return createFile(path, defaultConfigText(), existed, why) ? "" : why;
 }
 
 } // namespace
@@ -101,35 +99,31 @@ std::string defaultConfigText() {
 
 std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup) {
     std::vector<std::string> warnings;
-    std::string defaultBindingWhy;
+    std::string defaultBindingWhy, defaultBindingPart;
     KeyBinding defaultBinding;
-    parseKeyBinding(DEFAULT_BINDING, defaultBinding, defaultBindingWhy);
+    parseKeyBinding(DEFAULT_BINDING, defaultBinding, defaultBindingWhy, defaultBindingPart);
     setup.bindings = {defaultBinding};
 
-    std::ifstream file(path);
-    if (!file) {
-        int opening = errno;
-        if (opening != ENOENT) {
-            warnings.push_back(path + ": cannot read it: " + std::strerror(opening));
-        } else if (std::string why = writeDefaults(path); !why.empty()) {
-            warnings.push_back(path + ": cannot write the defaults: " + why);
-        }
-        return warnings;
-    }
-    if (isDirectory(path)) {
-        warnings.push_back(path + ": is a directory, not a file");
+    std::string name = escaped(path), text, why;
+    bool found = false;
+    if (!readNamedFile(path, MAX_CONFIG_BYTES, text, found, why)) {
+        if (found)
+            warnings.push_back(name + ": cannot read it: " + why);
+        else if (std::string failure = writeDefaults(path); !failure.empty())
+            warnings.push_back(name + ": cannot write the defaults: " + failure);
         return warnings;
     }
 
     std::vector<KeyBinding> bindings;
     bool anyBinding = false;
+    std::istringstream file(text);
     std::string line;
     for (int number = 1; std::getline(file, line); number++) {
         line = trimmed(line);
         if (line.empty() || line[0] == '#')
             continue;
         auto warn = [&](const std::string& why) {
-            warnings.push_back(path + ":" + std::to_string(number) + ": " + why);
+            warnings.push_back(name + ":" + std::to_string(number) + ": " + why);
         };
         size_t equals = line.find('=');
         if (equals == std::string::npos) {
@@ -142,7 +136,7 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
         if (key == "fullscreen" || key == "pause_on_focus_loss" || key == "reduced_flashing" ||
             key == "gamepad") {
             if (!parseYesNo(value, flag)) {
-                warn(key + " is yes or no, not '" + value + "'");
+                warn(key + " is yes or no, not " + quoted(value));
                 continue;
             }
             bool& target = key == "fullscreen"            ? setup.fullscreen
@@ -154,20 +148,20 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
             if (!parseWindowSize(value, setup.width, setup.height)) {
                 warn("window_size is WIDTHxHEIGHT, at least " +
                      std::to_string(MINIMUM_WINDOW_WIDTH) + "x" +
-                     std::to_string(MINIMUM_WINDOW_HEIGHT) + ", not '" + value + "'");
+                     std::to_string(MINIMUM_WINDOW_HEIGHT) + ", not " + quoted(value));
                 continue;
             }
         } else if (key == "bind") {
             anyBinding = true;
             KeyBinding binding;
-            std::string why;
-            if (!parseKeyBinding(value, binding, why)) {
-                warn(why);
+            std::string what, part;
+            if (!parseKeyBinding(value, binding, what, part)) {
+                warn(part.empty() ? what : what + " " + quoted(part));
                 continue;
             }
             bindings.push_back(binding);
         } else {
-            warn("unknown setting '" + key + "'");
+            warn("unknown setting " + quoted(key));
         }
     }
     if (anyBinding)

@@ -6,14 +6,17 @@
 #include "state/board.h"
 #include "state/game_state.h"
 
-#include <cstdio>
-#include <fstream>
+#include "machine/named_files.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
 
 // Four bytes that tell a dump from a picture file; the loader never reads them.
 const char SCREEN_DUMP_HEADER[4] = {'K', 'D', 'M', 'P'};
+// How every state dump starts, its first key first.
+constexpr char STATE_DUMP_START[] = "{\n \"end\": \"";
+static_assert(sizeof STATE_DUMP_START - 1 <= DUMP_MARK_BYTES);
 
 nlohmann::ordered_json plane(int offset) {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
@@ -33,13 +36,14 @@ nlohmann::ordered_json optionBytes(const OptionFlags& flags) {
 
 } // namespace
 
-bool writeStateDump(const std::string& path, EndReason reason) {
+bool writeStateDump(const std::string& path, EndReason reason, std::string& why) {
     int64_t ns = machineNanoseconds();
     const GameState& g = gameState;
     nlohmann::ordered_json state;
-    state["end"] = reason == EndReason::EndTime         ? "end-ms"
+    // A run that ends while the red flash is on has failed, whatever ended it.
+    state["end"] = fatalExitTaken                       ? "fatal"
+                   : reason == EndReason::EndTime       ? "end-ms"
                    : reason == EndReason::ReplayStopped ? "replay-stopped"
-                   : fatalExitTaken                     ? "fatal"
                                                         : "exit";
     state["ms"] = ns / NS_PER_MS;
     state["refreshes"] = refreshIndex(ns);
@@ -63,16 +67,24 @@ bool writeStateDump(const std::string& path, EndReason reason) {
     state["variants"] = plane(VARIANT_OFFSET);
     state["keysPending"] = keysPendingCount();
 
-    std::ofstream file(path, std::ios::binary);
     // A record initial from a foreign record file need not be valid text.
-    file << state.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-    return static_cast<bool>(file.flush());
+    std::string text =
+        state.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return replaceFile(path, text, why);
 }
 
-bool writeScreenDump(const std::string& path) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(SCREEN_DUMP_HEADER, sizeof SCREEN_DUMP_HEADER);
-    file.write(reinterpret_cast<const char*>(FrameBuffer), FRAME_BUFFER_SIZE);
-    file.write(reinterpret_cast<const char*>(displayPalette), PALETTE_BYTES);
-    return static_cast<bool>(file.flush());
+bool writeScreenDump(const std::string& path, std::string& why) {
+    std::string bytes(SCREEN_DUMP_HEADER, sizeof SCREEN_DUMP_HEADER);
+    bytes.append(reinterpret_cast<const char*>(FrameBuffer), FRAME_BUFFER_SIZE);
+    bytes.append(reinterpret_cast<const char*>(displayPalette), PALETTE_BYTES);
+    return replaceFile(path, bytes, why);
+}
+
+bool startsAsStateDump(const std::string& head) {
+    return head.rfind(STATE_DUMP_START, 0) == 0;
+}
+
+bool startsAsScreenDump(const std::string& head) {
+    return head.compare(0, sizeof SCREEN_DUMP_HEADER, SCREEN_DUMP_HEADER,
+                        sizeof SCREEN_DUMP_HEADER) == 0;
 }

@@ -3,6 +3,7 @@
 #include "app/quoted.h"
 #include "machine/file_services.h"
 #include "machine/key_names.h"
+#include "machine/named_files.h"
 #include "machine/timing.h"
 
 #include <charconv>
@@ -15,12 +16,13 @@ constexpr char QUIT_EVENT[] = "quit";
 } // namespace
 
 bool loadKeyScript(const std::string& path, std::vector<ScriptedKey>& keys, std::string& error) {
-    std::string text;
-    if (!readRegularFile(path, MAX_SCRIPT_BYTES, text, error)) {
-        error = "cannot read the key script: " + error;
+    std::string text, why;
+    bool found = false;
+    if (!readNamedFile(path, MAX_SCRIPT_BYTES, text, found, why)) {
+        error = "cannot read the key script " + escaped(path) + ": " + why;
         return false;
     }
-    return parseKeyScript(text, path, keys, error);
+    return parseKeyScript(text, escaped(path), keys, error);
 }
 
 bool parseKeyScript(const std::string& text, const std::string& name,

@@ -19,6 +19,7 @@ constexpr size_t MAX_SCRIPT_BYTES = 64 << 20;
 // a regular file of at most MAX_SCRIPT_BYTES is read. The word "quit" stands
 // for the window's close button (or a signal): the game ends as Q ends it.
 bool loadKeyScript(const std::string& path, std::vector<ScriptedKey>& keys, std::string& error);
-// The same for a script already in memory; name is what the messages call it.
+// The same for a script already in memory; name is what the messages call it,
+// already escaped.
 bool parseKeyScript(const std::string& text, const std::string& name,
                     std::vector<ScriptedKey>& keys, std::string& error);

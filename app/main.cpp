@@ -6,8 +6,12 @@
 #include "app/dumps.h"
 #include "app/key_script.h"
 #include "app/options.h"
+#include "app/output_files.h"
+#include "app/quoted.h"
 #include "backends/headless/headless_backend.h"
 #include "backends/window/window_backend.h"
+#include "display/fatal_exit.h"
+#include "files/file_names.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
 #include "machine/file_services.h"
@@ -23,6 +27,7 @@ namespace {
 constexpr int STATUS_BAD_COMMAND_LINE = 2;
 constexpr int STATUS_NO_WINDOW = 1;
 constexpr int STATUS_BAD_RECORDING = 2;
+constexpr int STATUS_NO_DUMP = 1;
 
 Options options;
 
@@ -31,19 +36,37 @@ int badCommandLine(const std::string& message) {
     return STATUS_BAD_COMMAND_LINE;
 }
 
+bool writeDump(const std::string& path, const char* what, bool written, const std::string& why) {
+    if (!written)
+        std::fprintf(stderr, "kaplix: cannot write the %s %s: %s\n", what, escaped(path).c_str(),
+                     why.c_str());
+    return written;
+}
+
 // The recorder and the replay take their last clock read before the dumps
-// do, so that a run and its replay dump the same instant.
+// do, so that a run and its replay dump the same instant. A dump that could
+// not be written, or the red flash still on, makes the run a failure,
+// whatever ended it.
 void writeDumps(EndReason reason) {
     if (!options.replayFile.empty())
         replayGameEnded();
     if (!options.recordFile.empty())
         endRecording(reason);
-    if (!options.dumpStateFile.empty() && !writeStateDump(options.dumpStateFile, reason))
-        std::fprintf(stderr, "kaplix: cannot write %s\n", options.dumpStateFile.c_str());
-    if (!options.dumpScreenFile.empty() && !writeScreenDump(options.dumpScreenFile))
-        std::fprintf(stderr, "kaplix: cannot write %s\n", options.dumpScreenFile.c_str());
+    bool dumped = true;
+    std::string why;
+    if (!options.dumpStateFile.empty())
+        dumped &= writeDump(options.dumpStateFile, "state dump",
+                            writeStateDump(options.dumpStateFile, reason, why), why);
+    if (!options.dumpScreenFile.empty())
+        dumped &= writeDump(options.dumpScreenFile, "screen dump",
+                            writeScreenDump(options.dumpScreenFile, why), why);
     if (!options.recordFile.empty())
         closeRecording();
+    // A replay that stopped short already ends with a status of its own.
+    if (reason != EndReason::ReplayStopped && (!dumped || fatalExitTaken)) {
+        std::fflush(nullptr);
+        std::exit(fatalExitTaken ? FATAL_EXIT_STATUS : STATUS_NO_DUMP);
+    }
 }
 
 std::vector<std::string> dataDirectories() {
@@ -58,6 +81,26 @@ std::vector<std::string> dataDirectories() {
         places.push_back(beside);
     }
     return places;
+}
+
+// Every file this run may read, for the check that it writes over none.
+std::vector<ReadFile> filesRead(const std::string& config) {
+    std::vector<ReadFile> reads = {{options.keysFile, "the key script"},
+                                   {options.replayFile, "the recording replayed"},
+                                   {config, "the config file"}};
+    std::string player = options.dir.empty() ? defaultFileDirectory() : options.dir;
+    reads.push_back({player + "/" + SETTINGS_FILE, "the settings file"});
+    reads.push_back({player + "/" + RECORD_FILE, "the record file"});
+    std::vector<std::string> places = dataDirectories();
+    places.insert(places.begin(), player);
+    for (const std::string& place : places)
+        for (int picture = 0; picture < PICTURE_COUNT; picture++) {
+            std::string name = PICTURE_NAME_PATTERN;
+            name[PICTURE_DIGIT_AT] = static_cast<char>('0' + picture);
+            reads.push_back({place + "/" + name, "a background picture"});
+        }
+    std::erase_if(reads, [](const ReadFile& read) { return read.path.empty(); });
+    return reads;
 }
 
 } // namespace
@@ -75,17 +118,28 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.dir.empty() && !isDirectory(options.dir))
-        return badCommandLine("--dir " + options.dir + " is not a directory");
+        return badCommandLine("--dir " + escaped(options.dir) + " is not a directory");
     if (!options.dataDir.empty() && !isDirectory(options.dataDir))
-        return badCommandLine("--data-dir " + options.dataDir + " is not a directory");
+        return badCommandLine("--data-dir " + escaped(options.dataDir) + " is not a directory");
+    // Headless runs never read the config file.
+    std::string config;
+    if (!options.headless)
+        config = options.configFile.empty() ? defaultConfigPath() : options.configFile;
     // Refused now rather than found out at the end, when the run is over.
-    for (const std::string* dump : {&options.dumpStateFile, &options.dumpScreenFile})
-        if (!dump->empty() && !canBeWrittenAsFile(*dump, error))
-            return badCommandLine("cannot write a dump there: " + error);
+    std::vector<OutputFile> outputs;
+    if (!options.recordFile.empty())
+        outputs.push_back({options.recordFile, "--record", OutputKind::Recording});
+    if (!options.dumpStateFile.empty())
+        outputs.push_back({options.dumpStateFile, "--dump-state", OutputKind::StateDump});
+    if (!options.dumpScreenFile.empty())
+        outputs.push_back({options.dumpScreenFile, "--dump-screen", OutputKind::ScreenDump});
+    if (!checkOutputFiles(outputs, filesRead(config), options.overwrite, error))
+        return badCommandLine(error);
 
     Backend* backend = nullptr;
     bool replaying = !options.replayFile.empty();
-    if (replaying && !loadReplay({options.replayFile, KAPLIX_VERSION}, error)) {
+    if (replaying &&
+        !loadReplay({options.replayFile, KAPLIX_VERSION, escaped(options.replayFile)}, error)) {
         std::fprintf(stderr, "kaplix: %s\n", error.c_str());
         return STATUS_BAD_RECORDING;
     }
@@ -100,7 +154,6 @@ int main(int argc, char** argv) {
         backend = createHeadlessBackend(setup);
     } else {
         WindowSetup setup;
-        std::string config = options.configFile.empty() ? defaultConfigPath() : options.configFile;
         if (!config.empty())
             for (const std::string& warning : loadConfig(config, setup))
                 std::fprintf(stderr, "kaplix: %s\n", warning.c_str());
@@ -114,13 +167,15 @@ int main(int argc, char** argv) {
     if (replaying)
         backend = createReplayBackend(backend);
     if (!options.recordFile.empty()) {
-        Backend* recorder = createRecordingBackend(
-            backend,
-            {options.recordFile, KAPLIX_VERSION, std::vector<std::string>(argv + 1, argv + argc)},
-            error);
+        std::string name = escaped(options.recordFile);
+        Backend* recorder =
+            createRecordingBackend(backend,
+                                   {options.recordFile, KAPLIX_VERSION,
+                                    std::vector<std::string>(argv + 1, argv + argc), name},
+                                   error);
         if (!recorder) {
             delete backend;
-            return badCommandLine(error);
+            return badCommandLine("cannot create the recording " + name + ": " + error);
         }
         backend = recorder;
     }

@@ -12,11 +12,12 @@ const char* const USAGE =
     "usage: kaplix [--config FILE] [--fullscreen | --windowed] [--window-size WxH]\n"
     "              [--reduced-flashing] [--no-gamepad] [--no-pause-on-focus-loss]\n"
     "              [--dir DIR] [--data-dir DIR]\n"
-    "              [--record FILE] [--dump-state FILE] [--dump-screen FILE]\n"
+    "              [--record FILE] [--dump-state FILE] [--dump-screen FILE] [--overwrite]\n"
     "       kaplix --headless --keys FILE --end-ms MS [--time-of-day S] [--dir DIR]\n"
     "              [--data-dir DIR] [--record FILE] [--dump-state FILE] [--dump-screen FILE]\n"
+    "              [--overwrite]\n"
     "       kaplix [--headless] --replay FILE [--fullscreen] [--data-dir DIR]\n"
-    "              [--dump-state FILE] [--dump-screen FILE]\n"
+    "              [--dump-state FILE] [--dump-screen FILE] [--overwrite]\n"
     "\n"
     "  --config FILE      the port's settings and key bindings (default\n"
     "                     $XDG_CONFIG_HOME/kaplix/kaplix.conf or ~/.config/kaplix/kaplix.conf)\n"
@@ -39,11 +40,14 @@ const char* const USAGE =
     "                     window (Esc stops it), as fast as can be with --headless\n"
     "  --dump-state FILE  at the end, write the game state as JSON\n"
     "  --dump-screen FILE at the end, write the screen and palette as a picture file\n"
+    "  --overwrite        let --record and the dumps replace a file of another kind\n"
+    "                     (never one the run reads)\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 after an ordinary end, 1 after a failure that ends the game\n"
-    "with the red flash (a file that could not be saved, a missing picture) or\n"
-    "when no window can be opened, 2 for a command line that cannot be used.\n"
+    "with the red flash (a file that could not be saved, a missing picture), when\n"
+    "no window can be opened or a dump cannot be written, 2 for a command line\n"
+    "that cannot be used.\n"
     "Files named here must be regular files; a key script is at most 64 MiB.\n";
 
 namespace {
@@ -104,6 +108,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.reducedFlashing = true;
         } else if (option == "--no-gamepad") {
             options.gamepad = false;
+        } else if (option == "--overwrite") {
+            options.overwrite = true;
         } else if (option == "--window-size") {
             if (!(text = value()))
                 return false;

@@ -28,6 +28,8 @@ struct Options {
     std::string dumpScreenFile;
     std::string recordFile;
     std::string replayFile;
+    // A recording or dump may replace a file that is neither.
+    bool overwrite = false;
 };
 
 // False with a message in error when the command line cannot be used.

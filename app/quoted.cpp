@@ -6,11 +6,12 @@ namespace {
 
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
 constexpr unsigned char DELETE = 0x7F;
+constexpr char CUT[] = "...";
 
 } // namespace
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
+std::string escaped(const std::string& text) {
+    std::string out;
     for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
         if (c == '\\') {
@@ -23,5 +24,11 @@ std::string quoted(const std::string& text) {
             out += c;
         }
     }
-    return out + "'";
+    return out;
+}
+
+std::string quoted(const std::string& text) {
+    if (text.size() > QUOTED_EXCERPT)
+        return "'" + escaped(text.substr(0, QUOTED_EXCERPT)) + "'" + CUT;
+    return "'" + escaped(text) + "'";
 }

@@ -32,12 +32,18 @@ constexpr const char* STATE_DUMP = "/tmp/state.json";
 constexpr const char* SCREEN_DUMP = "/tmp/screen.kpx";
 constexpr const char* RECORDING = "/tmp/recording.kpr";
 
+// In the page's memory, where nothing but a bug could refuse them.
+void writeBothDumps(EndReason reason) {
+    std::string why;
+    if (!writeStateDump(STATE_DUMP, reason, why) || !writeScreenDump(SCREEN_DUMP, why))
+        std::fprintf(stderr, "kaplix: cannot write a dump: %s\n", why.c_str());
+}
+
 // As the native program's: the recorder takes its last clock read before
 // the dumps do, so that the run and its replay dump the same instant.
 void writeDumps(EndReason reason) {
     endRecording(reason);
-    writeStateDump(STATE_DUMP, reason);
-    writeScreenDump(SCREEN_DUMP);
+    writeBothDumps(reason);
     closeRecording();
 }
 
@@ -60,8 +66,7 @@ bool readArguments(int argc, char** argv, BrowserSetup& setup) {
 // replay stops in this same state.
 extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_dump() {
     lookAtRecording(true);
-    writeStateDump(STATE_DUMP, EndReason::EndTime);
-    writeScreenDump(SCREEN_DUMP);
+    writeBothDumps(EndReason::EndTime);
     lookAtRecording(false);
 }
 

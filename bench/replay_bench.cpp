@@ -22,7 +22,7 @@ namespace {
 void replayWholeGame(benchmark::State& state, const char* name) {
     std::string base = std::string(KAPLIX_GOLDEN_DIR) + "/" + name;
     std::string error;
-    if (!loadReplay({base + ".kpr", KAPLIX_VERSION}, error)) {
+    if (!loadReplay({base + ".kpr", KAPLIX_VERSION, ""}, error)) {
         state.SkipWithError(error.c_str());
         return;
     }

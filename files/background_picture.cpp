@@ -1,17 +1,11 @@
 #include "files/background_picture.h"
 
 #include "display/palette.h"
+#include "files/file_names.h"
 #include "files/picture_file.h"
 #include "machine/machine.h"
 
 #include <cstdio>
-
-namespace {
-
-constexpr char PICTURE_NAME_PATTERN[] = "KBACK?.KPX";
-constexpr int PICTURE_DIGIT_AT = 5;
-
-} // namespace
 
 // The transfers go straight into the screen and the working palette. A short
 // file is no error: what is missing keeps its previous content, which for

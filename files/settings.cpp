@@ -1,5 +1,6 @@
 #include "files/settings.h"
 
+#include "files/file_names.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
 
@@ -17,8 +18,6 @@ namespace {
 //   0  the three initials, the first first
 //   3  the record, a signed 32-bit number, least significant byte first
 // Neither has a header, a version, a checksum or a terminator.
-const char SETTINGS_FILE[] = "KAPLIX.CFG";
-const char RECORD_FILE[] = "KAPLIX.HIS";
 constexpr int SCORE_BYTES = 4;
 constexpr int BITS_PER_BYTE = 8;
 constexpr uint16_t LOW_BYTE = 0x00FF;

@@ -17,7 +17,7 @@ void removeScratch() {
 
 } // namespace
 
-void writeScratchFile(const char* name, const uint8_t* data, size_t size) {
+std::string writeScratchFile(const char* name, const uint8_t* data, size_t size) {
     if (scratch.empty()) {
         std::string pattern = (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
                               std::string("/kaplix-fuzz-XXXXXX");
@@ -28,7 +28,9 @@ void writeScratchFile(const char* name, const uint8_t* data, size_t size) {
         setFileDirectory(scratch);
         setDataDirectories({scratch});
     }
-    std::FILE* file = std::fopen((scratch + "/" + name).c_str(), "wb");
+    std::string path = scratch + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
         std::abort();
+    return path;
 }

@@ -1,5 +1,5 @@
-// Where the game's files are, as the app sets it up at the start, and the
-// checks of the files named on the command line. The game itself opens its
+// Where the game's files are, as the app sets it up at the start (the files
+// named on the command line are named_files.h's). The game itself opens its
 // files through machine.h only.
 #pragma once
 
@@ -14,13 +14,6 @@
 void setFileDirectory(const std::string& directory);
 void setDataDirectories(const std::vector<std::string>& directories);
 bool isDirectory(const std::string& path);
-// The files named on the command line. readRegularFile reads a regular file
-// (or a link to one) of at most limit bytes whole; canBeWrittenAsFile accepts
-// a path with nothing there yet or a regular file. Either is false with the
-// reason, naming the path, in error. Nothing here ever waits on a FIFO or a
-// device.
-bool readRegularFile(const std::string& path, size_t limit, std::string& bytes, std::string& error);
-bool canBeWrittenAsFile(const std::string& path, std::string& error);
 // Makes the directory and any missing parents; false, with errno set, when
 // the path cannot be a directory.
 bool ensureDirectory(const std::string& path);

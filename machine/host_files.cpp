@@ -212,26 +212,3 @@ std::string executableDirectory() {
     std::string executable(path, static_cast<size_t>(length));
     return executable.substr(0, executable.find_last_of('/'));
 }
-
-bool readRegularFile(const std::string& path, size_t limit, std::string& bytes,
-                     std::string& error) {
-    bool found = false;
-    int fd = openRegularFile(path, found, error);
-    if (fd < 0)
-        return false;
-    bool read = readAll(fd, limit, path, bytes, error);
-    ::close(fd);
-    if (read && bytes.size() > limit) {
-        error = path + ": it is larger than " + std::to_string(limit) + " bytes";
-        return false;
-    }
-    return read;
-}
-
-bool canBeWrittenAsFile(const std::string& path, std::string& error) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
-        return true;
-    error = path + ": it is " + kindOf(info.st_mode) + ", not a regular file";
-    return false;
-}

@@ -8,6 +8,7 @@
 #include "replay/record_backend.h"
 #include "machine/backend.h"
 #include "machine/file_services.h"
+#include "machine/named_files.h"
 #include "machine/run.h"
 #include "machine/timing.h"
 #include "replay/recording.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +27,7 @@ RecordingBackend* liveRecorder = nullptr;
 class RecordingBackend : public Backend {
   public:
     RecordingBackend(Backend* inner, std::FILE* file, const RecordSetup& setup)
-        : inner_(inner), file_(file), path_(setup.path),
+        : inner_(inner), file_(file), name_(setup.name.empty() ? setup.path : setup.name),
           encoder_(setup.programVersion, setup.arguments) {
         liveRecorder = this;
         write();
@@ -159,12 +161,12 @@ class RecordingBackend : public Backend {
 
     // The game goes on: only the recording is lost.
     void report(const char* why) {
-        std::fprintf(stderr, "kaplix: cannot write the recording %s: %s\n", path_.c_str(), why);
+        std::fprintf(stderr, "kaplix: cannot write the recording %s: %s\n", name_.c_str(), why);
     }
 
     Backend* inner_;
     std::FILE* file_;
-    std::string path_;
+    std::string name_;
     RecordingEncoder encoder_;
     bool failed_ = false;
     bool inCall_ = false;
@@ -191,9 +193,13 @@ void recordPlayerFile(const std::string& name, const std::string& bytes) {
 } // namespace
 
 Backend* createRecordingBackend(Backend* inner, const RecordSetup& setup, std::string& error) {
-    std::FILE* file = std::fopen(setup.path.c_str(), "wb");
+    int fd = openForWriting(setup.path, error);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!file) {
-        error = "cannot create the recording " + setup.path + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+        }
         return nullptr;
     }
     Backend* recorder = new RecordingBackend(inner, file, setup);

@@ -14,8 +14,11 @@ struct RecordSetup {
     std::string path;
     std::string programVersion;
     std::vector<std::string> arguments;
+    std::string name; // the path as messages show it, escaped; empty: the path
 };
-// nullptr, with the reason in error, when the file cannot be written.
+// nullptr, with the reason in error (without the path), when the file cannot
+// be written. It is opened without waiting and must be a regular file or not
+// there yet.
 Backend* createRecordingBackend(Backend* inner, const RecordSetup& setup, std::string& error);
 void endRecording(EndReason reason);
 void closeRecording();

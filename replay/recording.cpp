@@ -9,7 +9,7 @@
 
 namespace {
 
-const char MAGIC[8] = {'K', 'A', 'P', 'L', 'I', 'X', 'R', 'P'};
+const char MAGIC[RECORDING_MARK_BYTES] = {'K', 'A', 'P', 'L', 'I', 'X', 'R', 'P'};
 
 // Event codes. A plain call is one whose clock read lands in the predicted
 // step and whose poll or wait brought nothing; runs of them cost a byte.
@@ -573,4 +573,8 @@ std::string RecordingEncoder::take() {
     std::string taken;
     taken.swap(out_);
     return taken;
+}
+
+bool startsAsRecording(const std::string& head) {
+    return head.compare(0, sizeof MAGIC, MAGIC, sizeof MAGIC) == 0;
 }

@@ -63,6 +63,12 @@ struct Recording {
 // first damage, with problem naming it when the file is not whole.
 bool parseRecording(const uint8_t* data, size_t size, Recording& recording);
 
+// Whether a file's first bytes (RECORDING_MARK_BYTES, or all it holds if
+// fewer) are a recording's mark, of any format version: the check that
+// --record replaces only a recording.
+constexpr size_t RECORDING_MARK_BYTES = 8;
+bool startsAsRecording(const std::string& head);
+
 // Builds the bytes of a recording as the run goes; the recording backend
 // takes them out with take() and writes them to its file.
 class RecordingEncoder {

@@ -6,13 +6,13 @@
 #include "replay/replay_backend.h"
 #include "machine/backend.h"
 #include "machine/file_services.h"
+#include "machine/named_files.h"
 #include "machine/run.h"
 #include "machine/timing.h"
 #include "replay/recording.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -287,33 +287,22 @@ bool replayKey(KeyPress press) {
     return liveReplay->letThrough(press);
 }
 
-std::string loadedPath;
+std::string loadedName; // for the messages
 Recording loaded;
 
 } // namespace
 
 bool loadReplay(const ReplaySetup& setup, std::string& error) {
-    std::ifstream file(setup.path, std::ios::binary);
-    if (!file) {
-        error = "cannot read the recording " + setup.path;
-        return false;
-    }
-    std::string bytes;
-    char chunk[65536];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        bytes.append(chunk, static_cast<size_t>(file.gcount()));
-        if (bytes.size() > MAX_RECORDING_BYTES) {
-            error = setup.path + " is far too large to be a recording";
-            return false;
-        }
-    }
-    if (file.bad()) {
-        error = "cannot read the recording " + setup.path;
+    const std::string& name = setup.name.empty() ? setup.path : setup.name;
+    std::string bytes, why;
+    bool found = false;
+    if (!readNamedFile(setup.path, MAX_RECORDING_BYTES, bytes, found, why)) {
+        error = "cannot read the recording " + name + ": " + why;
         return false;
     }
     Recording& recording = loaded;
     if (!parseRecording(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), recording)) {
-        error = setup.path + ": " + recording.problem;
+        error = name + ": " + recording.problem;
         return false;
     }
     if (recording.formatVersion < RECORDING_FORMAT_VERSION)
@@ -325,8 +314,7 @@ bool loadReplay(const ReplaySetup& setup, std::string& error) {
         std::fprintf(stderr,
                      "kaplix: %s was recorded by kaplix %s, this is %s: the replay may not follow "
                      "it\n",
-                     setup.path.c_str(), recording.programVersion.c_str(),
-                     setup.programVersion.c_str());
+                     name.c_str(), recording.programVersion.c_str(), setup.programVersion.c_str());
     // The first reading of each file is the one the run's start saw.
     std::vector<PlayerFile> files;
     for (const RecordedFile& recorded : recording.files)
@@ -334,12 +322,12 @@ bool loadReplay(const ReplaySetup& setup, std::string& error) {
                          [&](const PlayerFile& f) { return f.name == recorded.name; }))
             files.push_back({recorded.name, recorded.bytes});
     usePlayerFiles(files);
-    loadedPath = setup.path;
+    loadedName = name;
     return true;
 }
 
 Backend* createReplayBackend(Backend* pace) {
-    Backend* replay = new ReplayBackend(loadedPath, pace, std::move(loaded));
+    Backend* replay = new ReplayBackend(loadedName, pace, std::move(loaded));
     setKeyHook(replayKey);
     return replay;
 }

@@ -12,6 +12,7 @@
 struct ReplaySetup {
     std::string path;
     std::string programVersion; // ours: a recording of another warns
+    std::string name;           // the path as messages show it, escaped; empty: the path
 };
 // Reads and checks the file before any backend starts: false, with a message
 // in error, when it cannot be used at all.

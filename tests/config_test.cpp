@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "app/options.h"
+#include "app/quoted.h"
 #include "backends/window/window_backend.h"
 #include "tests/support.h"
 
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,8 +22,8 @@ namespace {
 
 KeyBinding binding(const std::string& text) {
     KeyBinding bound{};
-    std::string why;
-    EXPECT_TRUE(parseKeyBinding(text, bound, why)) << text << ": " << why;
+    std::string why, part;
+    EXPECT_TRUE(parseKeyBinding(text, bound, why, part)) << text << ": " << why;
     return bound;
 }
 
@@ -195,4 +198,57 @@ TEST(ConfigFile, TheDefaultPlaceFollowsTheXdgConfigHome) {
     }
     set("XDG_CONFIG_HOME", configHome);
     set("HOME", home);
+}
+
+// Nothing but a regular file of bounded size is read, and nothing there is
+// replaced: a FIFO waited for a writer, a link to /dev/zero grew without end.
+TEST(ConfigFile, OnlyARegularFileOfBoundedSizeIsRead) {
+    ::alarm(60);
+    std::string dir = temporaryDirectory();
+    ASSERT_EQ(::mkfifo((dir + "/fifo.conf").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir + "/zero.conf");
+    writeFile(dir + "/huge.conf", "fullscreen = yes\n");
+    fs::resize_file(dir + "/huge.conf", 1 << 21);
+    struct Case {
+        std::string name;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"fifo.conf", "cannot read it: it is a FIFO, not a regular file"},
+        {"zero.conf", "cannot read it: it is a character device, not a regular file"},
+        {"huge.conf", "cannot read it: it is larger than"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "/" + c.name;
+        WindowSetup setup;
+        std::vector<std::string> warnings = loadConfig(path, setup);
+        ASSERT_EQ(warnings.size(), 1u) << path;
+        EXPECT_EQ(warnings[0].rfind(path + ": " + c.says, 0), 0u) << warnings[0];
+        EXPECT_FALSE(setup.fullscreen) << path;
+    }
+    EXPECT_EQ(fs::status(dir + "/fifo.conf").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::file_size(dir + "/huge.conf"), size_t{1} << 21);
+    ::alarm(0);
+}
+
+// The warnings escape every control byte of the file's name and its lines,
+// so that a NUL cannot cut them short, and quote at most an excerpt.
+TEST(ConfigFile, WarningsEscapeWhatTheyQuoteAndQuoteOnlyAnExcerpt) {
+    std::string path = temporaryDirectory() + "/odd\x1b]0;name\a.conf";
+    std::string longValue(1000, 'y');
+    writeFile(path, std::string("fullscreen = y\0es\n", 18) + // 1
+                        "\x1b[2J = 1\n" +                     // 2
+                        "gamepad = " + longValue + "\n" +     // 3
+                        "bind = Hyper\x07Key kp5\n" +         // 4
+                        "window_size = 1\x7f\n");             // 5
+    WindowSetup setup;
+    std::string name = path.substr(0, path.rfind('/')) + "/odd\\x1B]0;name\\x07.conf";
+    const std::vector<std::string> expected = {
+        name + ":1: fullscreen is yes or no, not 'y\\x00es'",
+        name + ":2: unknown setting '\\x1B[2J'",
+        name + ":3: gamepad is yes or no, not '" + std::string(QUOTED_EXCERPT, 'y') + "'...",
+        name + ":4: unknown host key 'Hyper\\x07Key'",
+        name + ":5: window_size is WIDTHxHEIGHT, at least 320x240, not '1\\x7F'",
+    };
+    EXPECT_EQ(loadConfig(path, setup), expected);
 }

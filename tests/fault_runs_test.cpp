@@ -140,3 +140,76 @@ TEST(FaultRuns, AQuitDuringTheInitialsSavesNoneOfTheOldOnes) {
         EXPECT_EQ(readFile(dir + "/KAPLIX.HIS"), recordFile(run.state));
     }
 }
+
+// A run whose clock ends while the red flash of a failed save is still on has
+// failed, whatever makes the save fail: status 1, and "fatal" in its dump.
+TEST(FaultRuns, AClockEndingDuringTheRedFlashEndsTheRunAsAFailure) {
+    struct Case {
+        const char* name;
+        void (*spoil)(const std::string& dir); // makes the record file unreadable
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& dir) { ::mkfifo((dir + "/KAPLIX.HIS").c_str(), 0644); }},
+        {"a directory", [](const std::string& dir) { fs::create_directory(dir + "/KAPLIX.HIS"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = temporaryDirectory();
+        c.spoil(dir);
+        // The record of the game cannot be saved, so q starts the flash; the
+        // clock ends three seconds into it.
+        HeadlessRun run =
+            runKaplix("400 e enter\n1000 space\n3000 k p x\n5000 q\n", 8000, {}, dir, TIME_LIMIT);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_EQ(run.state["end"], "fatal");
+        EXPECT_EQ(run.state["ms"], 8000);
+    }
+}
+
+// A dump is put in place whole or not at all: under a file-size limit the old
+// dump stays as it was, no temporary is left beside it, the reason is on
+// stderr and the run ends with status 1. The state dump (4 KB) fits under the
+// larger limit, the screen dump (64 KB) under neither.
+TEST(FaultRuns, ADumpThatCannotBeWrittenKeepsTheOldOneAndFailsTheRun) {
+    const Bytes OLD_STATE = "{\n \"end\": \"exit\"\n}\n";
+    const Bytes OLD_SCREEN = "KDMP and an old screen";
+    struct Case {
+        int kibibytes;
+        bool stateWritten;
+    };
+    for (Case c : {Case{0, false}, Case{8, true}}) {
+        SCOPED_TRACE(c.kibibytes);
+        std::string own = temporaryDirectory(), state = own + "/state.json",
+                    screen = own + "/screen.kpx";
+        writeFile(state, OLD_STATE);
+        writeFile(screen, OLD_SCREEN);
+        std::string keys = temporaryDirectory() + "/keys.txt";
+        writeFile(keys, "5 esc\n");
+        std::string command = "(ulimit -f " + std::to_string(c.kibibytes) + " && exec " +
+                              TIME_LIMIT + " " + KAPLIX_BINARY + " --headless --keys " + keys +
+                              " --end-ms 100 --dir " + temporaryDirectory() + " --dump-state " +
+                              state + " --dump-screen " + screen + " </dev/null 2>&1 >/dev/null)";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string errors;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            errors.append(buffer, n);
+        int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << errors;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+        EXPECT_NE(
+            errors.find("kaplix: cannot write the screen dump " + screen + ": File too large"),
+            std::string::npos)
+            << errors;
+        EXPECT_EQ(readFile(screen), OLD_SCREEN);
+        if (c.stateWritten) {
+            EXPECT_EQ(nlohmann::json::parse(readFile(state))["end"], "end-ms");
+        } else {
+            EXPECT_EQ(readFile(state), OLD_STATE);
+            EXPECT_NE(errors.find("cannot write the state dump " + state), std::string::npos)
+                << errors;
+        }
+        EXPECT_EQ(namesIn(own), (std::vector<std::string>{"screen.kpx", "state.json"}));
+    }
+}

@@ -91,7 +91,7 @@ void play() {
         std::exit(3);
     }
     Backend* recorder =
-        createRecordingBackend(window, {runDir + "/window.kpr", KAPLIX_VERSION, {}}, error);
+        createRecordingBackend(window, {runDir + "/window.kpr", KAPLIX_VERSION, {}, ""}, error);
     if (!recorder) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(3);
@@ -101,8 +101,10 @@ void play() {
     setDataDirectories({KAPLIX_PICTURE_DIR});
     setEndHandler([](EndReason reason) {
         endRecording(reason);
-        writeStateDump(runDir + "/window.json", reason);
-        writeScreenDump(runDir + "/window.kpx");
+        std::string why;
+        if (!writeStateDump(runDir + "/window.json", reason, why) ||
+            !writeScreenDump(runDir + "/window.kpx", why))
+            std::fprintf(stderr, "cannot write a dump: %s\n", why.c_str());
         closeRecording();
     });
     setQuitHandler([] {

@@ -30,8 +30,8 @@ void expectPress(KeyPress expected) {
 
 KeyBinding bound(const char* text) {
     KeyBinding binding{};
-    std::string why;
-    EXPECT_TRUE(parseKeyBinding(text, binding, why)) << why;
+    std::string why, part;
+    EXPECT_TRUE(parseKeyBinding(text, binding, why, part)) << why;
     return binding;
 }
 

@@ -17,18 +17,21 @@ std::string trimmed(const std::string& text) {
 
 } // namespace
 
-bool parseKeyBinding(const std::string& text, KeyBinding& binding, std::string& why) {
+bool parseKeyBinding(const std::string& text, KeyBinding& binding, std::string& why,
+                     std::string& part) {
     std::string line = trimmed(text);
     size_t split = line.find_last_of(" \t");
     if (split == std::string::npos) {
         why = "a binding needs a host key and then a PC key";
+        part.clear();
         return false;
     }
     std::string host = trimmed(line.substr(0, split));
     std::string pc = line.substr(split + 1);
     SDL_Scancode scancode = SDL_GetScancodeFromName(host.c_str());
     if (scancode == SDL_SCANCODE_UNKNOWN) {
-        why = "unknown host key '" + host + "'";
+        why = "unknown host key";
+        part = host;
         return false;
     }
     binding.hostKey = scancode;
@@ -37,7 +40,8 @@ bool parseKeyBinding(const std::string& text, KeyBinding& binding, std::string& 
         return true;
     KeyPress press;
     if (!keyByName(pc, press)) {
-        why = "unknown PC key '" + pc + "'";
+        why = "unknown PC key";
+        part = pc;
         return false;
     }
     binding.press = press;

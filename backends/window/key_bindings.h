@@ -17,8 +17,11 @@ struct KeyBinding {
 };
 
 // Reads "HOST KEY PCKEY": the host key's name may have spaces, the PC key is
-// the last word, or "none". False with the reason in why.
-bool parseKeyBinding(const std::string& text, KeyBinding& binding, std::string& why);
+// the last word, or "none". False with the reason in why and, when one part
+// of the text is to blame, that part, for the message to quote as it quotes
+// outside text.
+bool parseKeyBinding(const std::string& text, KeyBinding& binding, std::string& why,
+                     std::string& part);
 
 // Called by the window backend when it starts: these replace any earlier ones.
 void setKeyBindings(const std::vector<KeyBinding>& bindings);
