@@ -1,13 +1,12 @@
-// The kaplix executable: reads the command line, starts the window or the
-// headless backend (under a recorder, or a replay in their place), and hands
+// The kaplix executable: reads the command line, starts the window (from its
+// module) or the headless backend (under a recorder, or a replay in their place), and hands
 // over to the game's main flow.
 
-#include "app/config.h"
 #include "app/dumps.h"
 #include "app/key_script.h"
 #include "app/options.h"
+#include "app/window_start.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/window/window_backend.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
 #include "machine/file_services.h"
@@ -60,6 +59,18 @@ std::vector<std::string> dataDirectories() {
     return places;
 }
 
+// Where the window module is: installed, in the same place relative to the
+// executable, or beside it in a build tree.
+std::vector<std::string> moduleDirectories() {
+    std::vector<std::string> places = {KAPLIX_MODULE_DIR};
+    std::string beside = executableDirectory();
+    if (!beside.empty()) {
+        places.push_back(beside + "/../" KAPLIX_MODULE_SUBDIR);
+        places.push_back(beside);
+    }
+    return places;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,13 +110,7 @@ int main(int argc, char** argv) {
         setup.timeOfDay = options.timeOfDay;
         backend = createHeadlessBackend(setup);
     } else {
-        WindowSetup setup;
-        std::string config = options.configFile.empty() ? defaultConfigPath() : options.configFile;
-        if (!config.empty())
-            for (const std::string& warning : loadConfig(config, setup))
-                std::fprintf(stderr, "kaplix: %s\n", warning.c_str());
-        applyCommandLine(options, setup);
-        backend = createWindowBackend(setup, error);
+        backend = openWindow(options, moduleDirectories(), error);
         if (!backend) {
             std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());
             return STATUS_NO_WINDOW;
