@@ -25,7 +25,7 @@ constexpr int64_t NS_PER_MS = 1000000;
 // constant the compiler turns into a multiplication. The replay's speed
 // rests on this; a 128-bit division costs a library call.
 template <int64_t B, int64_t C, int64_t D> constexpr int64_t scaleTowardZero(int64_t a) {
-    static_assert(B > 0 && D > 0 && C >= 0 && C < B, "a * B + C has the sign of a");
+    static_assert(B > 0 && D > 0 && C >= 0);
     constexpr int64_t common = std::gcd(B, D);
     constexpr int64_t b = B / common, d = D / common;
     // The part of C below a multiple of the common factor never moves the
@@ -43,7 +43,8 @@ template <int64_t B, int64_t C, int64_t D> constexpr int64_t scaleTowardZero(int
     int64_t tail = rest * parts + c;
     int64_t floor = a * wholes + quotient * parts + tail / d;
     bool exact = exactC && tail % d == 0;
-    return a < 0 && !exact ? floor + 1 : floor;
+    bool negative = a < -(C / B); // a * B < -C
+    return negative && !exact ? floor + 1 : floor;
 }
 
 constexpr int64_t refreshStart(int64_t refresh) {
@@ -74,4 +75,13 @@ constexpr int64_t tickStart(int64_t tick) {
 constexpr int64_t retraceEnd(int64_t refresh) {
     return scaleTowardZero<DOTS_PER_REFRESH * NS_PER_SECOND,
                            RETRACE_DOTS * NS_PER_SECOND + DOT_CLOCK_HZ - 1, DOT_CLOCK_HZ>(refresh);
+}
+
+// How many retraces have ended by ns: the refresh whose retrace ends next.
+constexpr int64_t retracesEndedBy(int64_t ns) {
+    constexpr int64_t REFRESH_DOT_NS = DOTS_PER_REFRESH * NS_PER_SECOND;
+    if (ns < retraceEnd(0))
+        return 0;
+    return scaleTowardZero<DOT_CLOCK_HZ, REFRESH_DOT_NS - RETRACE_DOTS * NS_PER_SECOND,
+                           REFRESH_DOT_NS>(ns);
 }

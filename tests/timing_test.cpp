@@ -52,6 +52,15 @@ std::optional<int64_t> wideRetraceEnd(int64_t refresh) {
     return fitting((dots * NS_PER_SECOND + DOT_CLOCK_HZ - 1) / DOT_CLOCK_HZ);
 }
 
+// The retrace ends at or before ns.
+std::optional<int64_t> wideRetracesEndedBy(int64_t ns) {
+    Wide dots =
+        static_cast<Wide>(ns) * DOT_CLOCK_HZ - static_cast<Wide>(RETRACE_DOTS) * NS_PER_SECOND;
+    if (dots < 0)
+        return 0;
+    return fitting(dots / (static_cast<Wide>(DOTS_PER_REFRESH) * NS_PER_SECOND) + 1);
+}
+
 struct Formula {
     const char* name;
     int64_t (*narrow)(int64_t);
@@ -65,6 +74,7 @@ const Formula FORMULAS[] = {
     {"tickCount", tickCount, wideTickCount},
     {"tickStart", tickStart, wideTickStart},
     {"retraceEnd", retraceEnd, wideRetraceEnd},
+    {"retracesEndedBy", retracesEndedBy, wideRetracesEndedBy},
 };
 
 // Compares every formula at the argument and returns how many results fit.
@@ -161,6 +171,8 @@ TEST(Timing, SameAsWideArithmeticAcrossALongRun) {
             ASSERT_EQ(retraceEnd(refresh), *wideRetraceEnd(refresh));
             ASSERT_TRUE(inRetrace(start));
             ASSERT_FALSE(inRetrace(retraceEnd(refresh)));
+            ASSERT_EQ(retracesEndedBy(retraceEnd(refresh)), refresh + 1);
+            ASSERT_EQ(retracesEndedBy(retraceEnd(refresh) - 1), refresh);
             int64_t tick = tickCount(start);
             ASSERT_EQ(tick, *wideTickCount(start));
             ASSERT_EQ(tickStart(tick), *wideTickStart(tick));
