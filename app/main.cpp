@@ -59,15 +59,18 @@ std::vector<std::string> dataDirectories() {
     return places;
 }
 
-// Where the window module is: installed, in the same place relative to the
-// executable, or beside it in a build tree.
+// Where the window module is: beside the executable in a build tree, in
+// the installed place relative to it, or where it was installed. The
+// executable's own surroundings come first, so that a build never picks
+// up the module of an installed copy.
 std::vector<std::string> moduleDirectories() {
-    std::vector<std::string> places = {KAPLIX_MODULE_DIR};
+    std::vector<std::string> places;
     std::string beside = executableDirectory();
     if (!beside.empty()) {
-        places.push_back(beside + "/../" KAPLIX_MODULE_SUBDIR);
         places.push_back(beside);
+        places.push_back(beside + "/../" KAPLIX_MODULE_SUBDIR);
     }
+    places.push_back(KAPLIX_MODULE_DIR);
     return places;
 }
 
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
         setup.timeOfDay = options.timeOfDay;
         backend = createHeadlessBackend(setup);
     } else {
-        backend = openWindow(options, moduleDirectories(), error);
+        backend = openWindow(options, moduleDirectories(), KAPLIX_VERSION, error);
         if (!backend) {
             std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());
             return STATUS_NO_WINDOW;

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <type_traits>
 
+extern "C" __attribute__((visibility("default"))) const char kaplixWindowModuleVersion[] =
+    KAPLIX_VERSION;
+
 extern "C" __attribute__((visibility("default"))) Backend* kaplixOpenWindow(const Options& options,
                                                                             std::string& error) {
     static_assert(std::is_same_v<decltype(&kaplixOpenWindow), OpenWindowFunction>);

@@ -7,7 +7,7 @@
 constexpr const char* WINDOW_MODULE = "kaplix-window.so";
 
 Backend* openWindow(const Options& options, const std::vector<std::string>& moduleDirectories,
-                    std::string& error) {
+                    const std::string& version, std::string& error) {
     std::string places;
     for (const std::string& directory : moduleDirectories) {
         std::string path = directory + "/" + WINDOW_MODULE;
@@ -20,9 +20,10 @@ Backend* openWindow(const Options& options, const std::vector<std::string>& modu
             error = dlerror();
             return nullptr;
         }
-        auto open = reinterpret_cast<OpenWindowFunction>(dlsym(module, KAPLIX_OPEN_WINDOW_SYMBOL));
-        if (!open) {
-            error = path + " is not the window module of this program";
+        auto built = static_cast<const char*>(dlsym(module, WINDOW_MODULE_VERSION_SYMBOL));
+        auto open = reinterpret_cast<OpenWindowFunction>(dlsym(module, OPEN_WINDOW_SYMBOL));
+        if (!built || !open || version != built) {
+            error = path + " is not the window module of kaplix " + version;
             return nullptr;
         }
         return open(options, error);

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
-// The module's one entry point, looked up by this name.
-#define KAPLIX_OPEN_WINDOW_SYMBOL "kaplixOpenWindow"
+// The module's entry point and the version of the program it was built
+// with, looked up by these names: a module of another version is refused,
+// since the records it is handed may differ.
+constexpr const char* OPEN_WINDOW_SYMBOL = "kaplixOpenWindow";
+constexpr const char* WINDOW_MODULE_VERSION_SYMBOL = "kaplixWindowModuleVersion";
 using OpenWindowFunction = Backend* (*)(const Options& options, std::string& error);
 
-// Called by main for a run in a window: loads the module from the first of
-// the places that has it and opens the window, reporting the config file's
-// warnings on stderr. nullptr, with the reason in error, when the module
-// cannot be loaded or no window can be opened.
+// Called by main for a run in a window: loads the module of the given
+// version from the first of the places that has it and opens the window,
+// reporting the config file's warnings on stderr. nullptr, with the reason
+// in error, when the module cannot be loaded or no window can be opened.
 Backend* openWindow(const Options& options, const std::vector<std::string>& moduleDirectories,
-                    std::string& error);
+                    const std::string& version, std::string& error);

@@ -3,6 +3,7 @@
 
 #include "tests/support.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -50,3 +51,24 @@ TEST(LeanProcess, RunsWithoutAWindowLoadNoDisplayLibrary) {
 }
 
 } // namespace
+
+// The program moved away from its window module still runs headless, and a
+// window run says what is missing instead of failing in the loader.
+TEST(LeanProcess, WithoutItsWindowModuleAWindowRunSaysSoAndEndsWithOne) {
+    std::string dir = temporaryDirectory();
+    std::string copy = dir + "/kaplix";
+    std::filesystem::copy_file(KAPLIX_BINARY, copy);
+    std::string keys = dir + "/keys.txt";
+    std::ofstream(keys) << "400 enter\n";
+    std::string command = "cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY ./kaplix --dir . " +
+                          ">out.txt 2>err.txt </dev/null";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string errors = readFile(dir + "/err.txt");
+    EXPECT_NE(errors.find("kaplix: cannot open a window: "), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+    std::string headless =
+        "cd " + dir + " && ./kaplix --headless --keys keys.txt --end-ms 1000 --dir . 2>err.txt";
+    EXPECT_EQ(std::system(headless.c_str()), 0) << readFile(dir + "/err.txt");
+}
