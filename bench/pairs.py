@@ -120,8 +120,9 @@ def parse_env(text):
     return dict(item.split("=", 1) for item in text.split(",")) if text else {}
 
 
-def spread(values):
-    return f"{min(values):.2f}/{statistics.median(values):.2f}/{max(values):.2f}"
+def spread(values, digits=2):
+    return "/".join(f"{value:.{digits}f}"
+                    for value in (min(values), statistics.median(values), max(values)))
 
 
 def main(arguments):
@@ -156,8 +157,8 @@ def main(arguments):
     print(f"{label}: A cpu% {spread([a['cpu'] for a, _ in results])}  "
           f"B cpu% {spread([b['cpu'] for _, b in results])}  ratio A/B {spread(ratios)}  "
           f"(min/median/max) | with the X server: ratio {spread(with_server)} | "
-          f"RSS A {spread([a['rss_kb'] for a, _ in results])} kB "
-          f"B {spread([b['rss_kb'] for _, b in results])} kB")
+          f"RSS A {spread([a['rss_kb'] for a, _ in results], 0)} kB "
+          f"B {spread([b['rss_kb'] for _, b in results], 0)} kB")
     for side, index in (("A", 0), ("B", 1)):
         names = sorted({name for pair in results for name in pair[index]["threads"]})
         busy = []
