@@ -61,11 +61,6 @@ std::string writeDefaults(const std::string& path) {
 
 } // namespace
 
-std::string defaultConfigPath() {
-    std::string config = xdgDirectory("XDG_CONFIG_HOME", ".config");
-    return config.empty() ? "" : config + "/kaplix/kaplix.conf";
-}
-
 std::string defaultConfigText() {
     const WindowSetup defaults;
     std::string text = CONFIG_HEADER;

@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-// $XDG_CONFIG_HOME/kaplix/kaplix.conf, or ~/.config/kaplix/kaplix.conf; empty
-// without a home.
-std::string defaultConfigPath();
-
 // Reads the file into setup and returns a warning ("FILE:LINE: why") for each
 // line it cannot use; the other lines still apply. A missing file is written
 // with every setting at its default and a comment for each, for the player to

@@ -1,15 +1,15 @@
-// The kaplix executable: reads the command line, starts the window or the
-// headless backend (under a recorder, or a replay in their place), and hands
+// The kaplix executable: reads the command line, starts the window (from its
+// module) or the headless backend (under a recorder, or a replay in their place), and hands
 // over to the game's main flow.
 
-#include "app/config.h"
 #include "app/dumps.h"
 #include "app/key_script.h"
 #include "app/options.h"
 #include "app/output_files.h"
 #include "app/quoted.h"
+#include "app/window_start.h"
+#include "app/xdg_directory.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/window/window_backend.h"
 #include "display/fatal_exit.h"
 #include "files/file_names.h"
 #include "flow/main_loop.h"
@@ -103,6 +103,21 @@ std::vector<ReadFile> filesRead(const std::string& config) {
     return reads;
 }
 
+// Where the window module is: beside the executable in a build tree, in
+// the installed place relative to it, or where it was installed. The
+// executable's own surroundings come first, so that a build never picks
+// up the module of an installed copy.
+std::vector<std::string> moduleDirectories() {
+    std::vector<std::string> places;
+    std::string beside = executableDirectory();
+    if (!beside.empty()) {
+        places.push_back(beside);
+        places.push_back(beside + "/../" KAPLIX_MODULE_SUBDIR);
+    }
+    places.push_back(KAPLIX_MODULE_DIR);
+    return places;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +140,8 @@ int main(int argc, char** argv) {
     std::string config;
     if (!options.headless)
         config = options.configFile.empty() ? defaultConfigPath() : options.configFile;
+    // The window's start reads the file this check was made for.
+    options.configFile = config;
     // Refused now rather than found out at the end, when the run is over.
     std::vector<OutputFile> outputs;
     if (!options.recordFile.empty())
@@ -153,12 +170,7 @@ int main(int argc, char** argv) {
         setup.timeOfDay = options.timeOfDay;
         backend = createHeadlessBackend(setup);
     } else {
-        WindowSetup setup;
-        if (!config.empty())
-            for (const std::string& warning : loadConfig(config, setup))
-                std::fprintf(stderr, "kaplix: %s\n", warning.c_str());
-        applyCommandLine(options, setup);
-        backend = createWindowBackend(setup, error);
+        backend = openWindow(options, moduleDirectories(), KAPLIX_VERSION, error);
         if (!backend) {
             std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());
             return STATUS_NO_WINDOW;

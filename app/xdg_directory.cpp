@@ -11,3 +11,8 @@ std::string xdgDirectory(const char* variable, const char* homeDefault) {
         return std::string(home) + "/" + homeDefault;
     return "";
 }
+
+std::string defaultConfigPath() {
+    std::string config = xdgDirectory("XDG_CONFIG_HOME", ".config");
+    return config.empty() ? "" : config + "/kaplix/kaplix.conf";
+}

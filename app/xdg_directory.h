@@ -8,3 +8,8 @@
 // HOME/homeDefault (".config", ".local/share"); empty without a home. Called
 // by the config file's and the game files' default paths.
 std::string xdgDirectory(const char* variable, const char* homeDefault);
+
+// $XDG_CONFIG_HOME/kaplix/kaplix.conf, or ~/.config/kaplix/kaplix.conf; empty
+// without a home. Called by main (for the check that no output replaces it)
+// and by the window's start, which reads it.
+std::string defaultConfigPath();

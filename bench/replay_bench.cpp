@@ -3,6 +3,9 @@
 // game ends, so process start-up is not counted but the fork and exit are.
 //
 // Run from a Release build: ./build/bench/bench/kaplix_replay_bench
+// times_real_time counts the time from the fork to the end of the wait;
+// cpu_times_real_time the replaying process's own processor time, which a
+// busy machine moves far less.
 
 #include "flow/main_loop.h"
 #include "machine/file_services.h"
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +33,7 @@ void replayWholeGame(benchmark::State& state, const char* name) {
     std::ifstream dump(base + ".state.json");
     double recordedSeconds = nlohmann::json::parse(dump)["ms"].get<double>() / 1000;
     double seconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         pid_t child = fork();
@@ -43,12 +48,16 @@ void replayWholeGame(benchmark::State& state, const char* name) {
             runGame();
         }
         int status = 0;
-        waitpid(child, &status, 0);
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        cpuSeconds += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                      usage.ru_stime.tv_usec / 1e6;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("the replay did not end cleanly");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["times_real_time"] = recordedSeconds * state.iterations() / seconds;
+    state.counters["cpu_times_real_time"] = recordedSeconds * state.iterations() / cpuSeconds;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "machine/machine.h"
 #include "state/game_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint8_t Palette[PALETTE_BYTES];
@@ -26,19 +27,23 @@ void endFadePass() {
 
 // Every fade makes its passes the same way: 64 of step 1 or 22 of step 3,
 // enough either way to carry any component the whole way to its target.
-template <typename Step> void fade(Step stepByte) {
+// Each pass takes every component to a plain minimum or maximum, the same
+// as stepping it toward its bound and clamping it there, but with no branch,
+// so that the compiler steps many components at once.
+template <typename Step> void fade(Step stepComponent) {
     int step = fadeStep();
     for (int counter = 0; counter < FADE_LENGTH; counter += step) {
+        int8_t* components = reinterpret_cast<int8_t*>(Palette);
         for (int i = 0; i < PALETTE_BYTES; i++)
-            stepByte(i, step);
+            components[i] = static_cast<int8_t>(stepComponent(components[i], i, step));
         endFadePass();
     }
 }
 
 // The components are compared and clamped as signed bytes, as they are
 // stored; every value lies in 0 to 63, so the sign never shows.
-int8_t& component(int i) {
-    return reinterpret_cast<int8_t&>(Palette[i]);
+int8_t signedComponent(const uint8_t* palette, int i) {
+    return static_cast<int8_t>(palette[i]);
 }
 
 } // namespace
@@ -49,44 +54,30 @@ void presentPalette() {
 }
 
 void fadeOut() {
-    fade([](int i, int step) {
-        int b = component(i);
-        if (b > 0)
-            b -= step;
-        component(i) = static_cast<int8_t>(b < 0 ? 0 : b);
-    });
+    fade([](int b, int, int step) { return std::max(b - step, 0); });
 }
 
 void fadeIn() {
     uint8_t target[PALETTE_BYTES];
     std::memcpy(target, Palette, sizeof target);
     std::memset(Palette, 0, sizeof Palette);
-    fade([&](int i, int step) {
-        int b = component(i), t = static_cast<int8_t>(target[i]);
-        if (b < t)
-            b += step;
-        component(i) = static_cast<int8_t>(b > t ? t : b);
+    fade([&](int b, int i, int step) {
+        return std::min(b + step, int{signedComponent(target, i)});
     });
 }
 
 void fadeToWhite(uint8_t* saved) {
     std::memcpy(saved, Palette, PALETTE_BYTES);
-    fade([](int i, int step) {
-        int b = component(i);
-        if (b < DAC_MAX)
-            b += step;
-        component(i) = static_cast<int8_t>(b > DAC_MAX ? DAC_MAX : b);
-    });
+    fade([](int b, int, int step) { return std::min(b + step, DAC_MAX); });
 }
 
 void fadeFromWhite(const uint8_t* saved) {
-    fade([&](int i, int step) {
-        int b = component(i), s = static_cast<int8_t>(saved[i]);
-        if (b > s)
-            b -= step;
-        if (b < s)
-            b = s;
-        component(i) = static_cast<int8_t>(b < 0 ? 0 : b);
+    // The saved colours are read from a copy: the compiler then knows that
+    // they do not change under the fade.
+    uint8_t target[PALETTE_BYTES];
+    std::memcpy(target, saved, sizeof target);
+    fade([&](int b, int i, int step) {
+        return std::max({b - step, int{signedComponent(target, i)}, 0});
     });
 }
 

@@ -16,9 +16,48 @@ void captureWellBackground() {
     std::memcpy(WorkBuffer, WellBackground, WELL_BACKGROUND_SIZE);
 }
 
+namespace {
+
+constexpr int WELL_COLUMNS = WELL_LAST_COLUMN - WELL_FIRST_COLUMN + 1;
+
+bool cellChanged(int code) {
+    int variant = VARIANT_OFFSET + code;
+    return board[code] != shadowBoard[code] || board[variant] != shadowBoard[variant];
+}
+
+// A row emptied whole, as a clear leaves the rows it moves down from.
+bool emptiedWhole(int row) {
+    for (int column = WELL_FIRST_COLUMN; column <= WELL_LAST_COLUMN; column++) {
+        int code = cellIndex(column, row);
+        if (board[code] != CELL_EMPTY || !cellChanged(code))
+            return false;
+    }
+    return true;
+}
+
+// The cells of a row lie side by side both on the screen and in the well's
+// background, so an emptied row is one copy per line.
+static_assert(WELL_COLUMNS * CELL_WIDTH == WELL.width);
+
+void drawBackgroundRow(int row) {
+    const uint8_t* source = WellBackground + backgroundBandOffset(row);
+    uint8_t* target = FrameBuffer + rowBandOffset(row);
+    for (int y = 0; y < CELL_HEIGHT; y++)
+        std::memcpy(target + SCREEN_WIDTH * y, source + WELL.width * y, WELL.width);
+}
+
+void drawBackgroundCell(int column, int row) {
+    const uint8_t* source = WellBackground + backgroundBandOffset(row) + CELL_WIDTH * (column - 1);
+    uint8_t* target = FrameBuffer + cellOffset(column, row);
+    for (int y = 0; y < CELL_HEIGHT; y++)
+        std::memcpy(target + SCREEN_WIDTH * y, source + WELL.width * y, CELL_WIDTH);
+}
+
+} // namespace
+
 // No retrace wait: a move must reach the screen within the same pass.
 void redrawWell() {
-    constexpr size_t ROW_BYTES = sizeof(CellCode) * (WELL_LAST_COLUMN - WELL_FIRST_COLUMN + 1);
+    constexpr size_t ROW_BYTES = sizeof(CellCode) * WELL_COLUMNS;
     for (int row = WELL_FIRST_ROW; row <= WELL_LAST_ROW; row++) {
         // Most rows are as the screen shows them: two compares tell.
         int first = cellIndex(WELL_FIRST_COLUMN, row);
@@ -26,24 +65,20 @@ void redrawWell() {
             std::memcmp(board + VARIANT_OFFSET + first, shadowBoard + VARIANT_OFFSET + first,
                         ROW_BYTES) == 0)
             continue;
+        if (emptiedWhole(row)) {
+            drawBackgroundRow(row);
+            continue;
+        }
         for (int column = WELL_FIRST_COLUMN; column <= WELL_LAST_COLUMN; column++) {
             int code = cellIndex(column, row);
-            int variant = VARIANT_OFFSET + code;
-            if (board[code] == shadowBoard[code] && board[variant] == shadowBoard[variant])
+            if (!cellChanged(code))
                 continue;
-            int offset = cellOffset(column, row);
             if (board[code] == CELL_EMPTY)
-                drawBackgroundCell(column - 1, row - 1, offset);
+                drawBackgroundCell(column, row);
             else
-                drawTile(board[variant], board[code], offset);
+                drawTile(board[VARIANT_OFFSET + code], board[code], cellOffset(column, row));
         }
     }
-}
-
-void drawBackgroundCell(int column, int row, int offset) {
-    const uint8_t* source = WellBackground + backgroundBandOffset(row + 1) + CELL_WIDTH * column;
-    for (int y = 0; y < CELL_HEIGHT; y++)
-        std::memcpy(FrameBuffer + offset + SCREEN_WIDTH * y, source + WELL.width * y, CELL_WIDTH);
 }
 
 void drawTile(int variant, int colour, int offset) {

@@ -23,7 +23,6 @@ constexpr int backgroundBandOffset(int row) {
 
 void captureWellBackground();
 void redrawWell();
-void drawBackgroundCell(int column, int row, int offset);
 void drawTile(int variant, int colour, int offset);
 
 // The band of well rows from start (the FrameBuffer offset of its top-left

@@ -54,19 +54,9 @@ constexpr uint64_t MAX_KEYS = 65535;
 constexpr uint64_t MAX_SECONDS = 0xFFFFFFFFu;
 constexpr int END_REASONS = 2;
 
-// The retrace ends at or before ns.
-int64_t retraceEndsUpTo(int64_t ns) {
-    __int128 dots = static_cast<__int128>(ns) * DOT_CLOCK_HZ -
-                    static_cast<__int128>(RETRACE_DOTS) * NS_PER_SECOND;
-    if (dots < 0)
-        return 0;
-    return static_cast<int64_t>(dots / (static_cast<__int128>(DOTS_PER_REFRESH) * NS_PER_SECOND)) +
-           1;
-}
-
 int64_t nextStep(int64_t step) {
     return std::min({refreshStart(refreshIndex(step) + 1), tickStart(tickCount(step) + 1),
-                     retraceEnd(retraceEndsUpTo(step))});
+                     retraceEnd(retracesEndedBy(step))});
 }
 
 uint64_t zigzag(int64_t value) {
@@ -375,12 +365,12 @@ bool readOp(Reader& in, const Events& events, Recording& recording) {
 } // namespace
 
 int64_t clockStepCount(int64_t ns) {
-    return refreshIndex(ns) + 1 + tickCount(ns) + 1 + retraceEndsUpTo(ns);
+    return refreshIndex(ns) + 1 + tickCount(ns) + 1 + retracesEndedBy(ns);
 }
 
 int64_t clockStep(int64_t ns) {
     int64_t step = std::max(refreshStart(refreshIndex(ns)), tickStart(tickCount(ns)));
-    int64_t ends = retraceEndsUpTo(ns);
+    int64_t ends = retracesEndedBy(ns);
     return ends > 0 ? std::max(step, retraceEnd(ends - 1)) : step;
 }
 

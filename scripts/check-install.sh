@@ -35,7 +35,7 @@ for library in libsdl2 libpng; do
     grep -q "$library" <<<"$depends" || { echo "$deb does not depend on $library: $depends"; exit 1; }
 done
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/kaplix ./usr/bin/kaplix-kpx ./usr/share/kaplix/KBACK9.KPX \
+for path in ./usr/bin/kaplix ./usr/bin/kaplix-kpx ./usr/lib/kaplix/kaplix-window.so ./usr/share/kaplix/KBACK9.KPX \
     ./usr/share/applications/kaplix.desktop ./usr/share/icons/hicolor/256x256/apps/kaplix.png; do
     grep -q " $path\$" <<<"$contents" || { echo "$deb lacks $path"; exit 1; }
 done

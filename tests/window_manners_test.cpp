@@ -238,3 +238,23 @@ TEST(WindowRefusalTest, WithoutADisplayItSaysWhyAndPointsToHeadless) {
 }
 
 } // namespace
+
+// Where no GPU could draw, the window asks nothing of OpenGL: no driver is
+// mapped and no driver thread started, for the whole life of the window.
+TEST(WindowLeanTest, WithoutAGpuNoOpenGlDriverIsLoadedAndNoThreadStarted) {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    Backend* backend = startWindow();
+    ASSERT_NE(backend, nullptr);
+    backend->poll();
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        for (const char* driver : {"libGL", "libEGL", "libLLVM", "_dri.so", "libgallium"})
+            EXPECT_EQ(line.find(driver), std::string::npos) << line;
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)task;
+        threads++;
+    }
+    EXPECT_EQ(threads, 1);
+    delete backend;
+}

@@ -5,6 +5,7 @@
 // real GPU one streaming texture, copied 1:1, keeps the window system's
 // compositor on its fast path.
 
+#include "backends/window/window_gpu.h"
 #include "backends/window/window_present.h"
 
 #include <cstring>
@@ -174,7 +175,7 @@ bool aGpuDraws() {
 } // namespace
 
 std::unique_ptr<Presenter> Presenter::create(SDL_Window* window, std::string& error) {
-    if (aGpuDraws())
+    if (aGpuMayDraw() && aGpuDraws())
         if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0)) {
             if (!drawsOnTheCpu(renderer))
                 return std::make_unique<TexturePresenter>(renderer);
