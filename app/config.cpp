@@ -1,9 +1,9 @@
 #include "app/config.h"
 
-#include "app/quoted.h"
 #include "app/xdg_directory.h"
 #include "machine/file_services.h"
 #include "machine/named_files.h"
+#include "machine/quoted.h"
 
 #include <cerrno>
 #include <cstdio>

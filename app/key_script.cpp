@@ -1,9 +1,9 @@
 #include "app/key_script.h"
 
-#include "app/quoted.h"
 #include "machine/file_services.h"
 #include "machine/key_names.h"
 #include "machine/named_files.h"
+#include "machine/quoted.h"
 #include "machine/timing.h"
 
 #include <charconv>

@@ -1,9 +1,9 @@
 #include "app/options.h"
 
 #include "app/key_script.h"
-#include "app/quoted.h"
 #include "app/xdg_directory.h"
 #include "backends/window/window_backend.h"
+#include "machine/quoted.h"
 
 #include <charconv>
 #include <cstring>

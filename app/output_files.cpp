@@ -1,8 +1,8 @@
 #include "app/output_files.h"
 
 #include "app/dumps.h"
-#include "app/quoted.h"
 #include "machine/named_files.h"
+#include "machine/quoted.h"
 #include "replay/recording.h"
 
 #include <algorithm>

@@ -15,6 +15,7 @@
 #include "machine/file_services.h"
 #include "machine/host_files.h"
 #include "machine/machine.h"
+#include "machine/quoted.h"
 #include "machine/save_place.h"
 #include "machine/test_hooks.h"
 
@@ -89,7 +90,7 @@ std::string joined(const std::string& directory, const char* name) {
 // The shutdown saves in text mode, so the text screen shows why a save failed
 // while the fatal exit flashes.
 void reportSaveFailure(const std::string& path, const std::string& why) {
-    std::string message = "cannot save " + path + ": " + why;
+    std::string message = "cannot save " + escaped(path) + ": " + why;
     std::fprintf(stderr, "kaplix: %s\n", message.c_str());
     printText(message.c_str());
 }
@@ -177,7 +178,7 @@ FileHandle openForReading(const char* name) {
     }
     lastError = "not found in";
     for (const std::string& place : places)
-        lastError += " " + place;
+        lastError += " " + escaped(place);
     return -1;
 }
 

@@ -3,6 +3,8 @@
 // on demand, and the temporary files of saves cut short.
 
 #include "machine/host_files.h"
+
+#include "machine/quoted.h"
 #include "machine/save_place.h"
 
 #include <algorithm>
@@ -114,7 +116,7 @@ int openRegularFile(const std::string& path, bool& found, std::string& error) {
                  ? -1
                  : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        error = path + ": " + std::strerror(errno);
+        error = escaped(path) + ": " + std::strerror(errno);
         return -1;
     }
     found = true;
@@ -122,9 +124,9 @@ int openRegularFile(const std::string& path, bool& found, std::string& error) {
     struct stat info;
     bool known = fd >= 0 ? ::fstat(fd, &info) == 0 : ::stat(path.c_str(), &info) == 0;
     if (known && !S_ISREG(info.st_mode)) {
-        error = path + ": it is " + kindOf(info.st_mode) + ", not a regular file";
+        error = escaped(path) + ": it is " + kindOf(info.st_mode) + ", not a regular file";
     } else if (fd < 0 || !known) {
-        error = path + ": " + std::strerror(fd < 0 ? openError : errno);
+        error = escaped(path) + ": " + std::strerror(fd < 0 ? openError : errno);
     } else {
         return fd;
     }
@@ -143,7 +145,7 @@ bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            error = path + ": " + std::strerror(errno);
+            error = escaped(path) + ": " + std::strerror(errno);
             return false;
         }
         if (n == 0)

@@ -7,6 +7,7 @@
 #include "machine/backend.h"
 #include "machine/file_services.h"
 #include "machine/named_files.h"
+#include "machine/quoted.h"
 #include "machine/run.h"
 #include "machine/timing.h"
 #include "replay/recording.h"
@@ -309,12 +310,13 @@ bool loadReplay(const ReplaySetup& setup, std::string& error) {
         std::fprintf(stderr,
                      "kaplix: %s is a recording of format version %d, which has no checks: "
                      "damage in it can go unnoticed\n",
-                     setup.path.c_str(), recording.formatVersion);
+                     name.c_str(), recording.formatVersion);
     if (recording.programVersion != setup.programVersion)
         std::fprintf(stderr,
                      "kaplix: %s was recorded by kaplix %s, this is %s: the replay may not follow "
                      "it\n",
-                     name.c_str(), recording.programVersion.c_str(), setup.programVersion.c_str());
+                     name.c_str(), quoted(recording.programVersion).c_str(),
+                     setup.programVersion.c_str());
     // The first reading of each file is the one the run's start saw.
     std::vector<PlayerFile> files;
     for (const RecordedFile& recorded : recording.files)

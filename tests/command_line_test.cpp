@@ -4,7 +4,7 @@
 
 #include "app/dumps.h"
 #include "app/key_script.h"
-#include "app/quoted.h"
+#include "machine/quoted.h"
 #include "replay/recording.h"
 
 #include <filesystem>

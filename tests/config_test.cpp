@@ -2,10 +2,10 @@
 // first run, read back, bad lines named and skipped, the command line on top.
 
 #include "app/config.h"
-#include "app/xdg_directory.h"
 #include "app/options.h"
-#include "app/quoted.h"
+#include "app/xdg_directory.h"
 #include "backends/window/window_backend.h"
+#include "machine/quoted.h"
 #include "tests/support.h"
 
 #include <SDL.h>

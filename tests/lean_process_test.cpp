@@ -69,6 +69,7 @@ TEST(LeanProcess, WithoutItsWindowModuleAWindowRunSaysSoAndEndsWithOne) {
     EXPECT_NE(errors.find("kaplix: cannot open a window: "), std::string::npos) << errors;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
     std::string headless =
-        "cd " + dir + " && ./kaplix --headless --keys keys.txt --end-ms 1000 --dir . 2>err.txt";
+        "cd " + dir + " && ./kaplix --headless --keys keys.txt --end-ms 1000 --dir . --data-dir " +
+        std::string(KAPLIX_PICTURE_DIR) + " 2>err.txt";
     EXPECT_EQ(std::system(headless.c_str()), 0) << readFile(dir + "/err.txt");
 }

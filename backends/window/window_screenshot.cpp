@@ -1,6 +1,7 @@
 #include "backends/window/window_screenshot.h"
 
 #include "machine/file_services.h"
+#include "machine/quoted.h"
 
 #include <png.h>
 
@@ -121,8 +122,8 @@ void saveScreenshot(const Frame& frame, ScreenshotSize size) {
         return;
     }
     if (!ensureDirectory(directory)) {
-        std::fprintf(stderr, "kaplix: no screenshot: cannot make %s: %s\n", directory.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "kaplix: no screenshot: cannot make %s: %s\n",
+                     escaped(directory).c_str(), std::strerror(errno));
         return;
     }
     png_image image;
@@ -143,7 +144,7 @@ void saveScreenshot(const Frame& frame, ScreenshotSize size) {
     int fd = createNewFile(directory, path);
     if (fd < 0) {
         std::fprintf(stderr, "kaplix: no screenshot: cannot create a file in %s: %s\n",
-                     directory.c_str(), std::strerror(errno));
+                     escaped(directory).c_str(), std::strerror(errno));
         return;
     }
     size_t written = 0;
@@ -159,9 +160,9 @@ void saveScreenshot(const Frame& frame, ScreenshotSize size) {
     bool closed = ::close(fd) == 0;
     if (written < bytes || !closed) {
         ::unlink(path.c_str());
-        std::fprintf(stderr, "kaplix: no screenshot: cannot write %s: %s\n", path.c_str(),
+        std::fprintf(stderr, "kaplix: no screenshot: cannot write %s: %s\n", escaped(path).c_str(),
                      std::strerror(written < bytes ? savedErrno : errno));
         return;
     }
-    std::fprintf(stderr, "kaplix: screenshot saved in %s\n", path.c_str());
+    std::fprintf(stderr, "kaplix: screenshot saved in %s\n", escaped(path).c_str());
 }

@@ -1,4 +1,4 @@
-#include "app/quoted.h"
+#include "machine/quoted.h"
 
 #include <cstdio>
 
