@@ -37,8 +37,8 @@ constexpr int WAIT_SLICE_MS = 250;
 
 class WindowBackend;
 WindowBackend* liveWindow = nullptr;
-// Set when the display connection is gone: SDL must not be called again,
-// not even by SDL_Quit at the exit.
+// Set when the display connection or the window is gone: SDL must not be
+// called again, not even by SDL_Quit at the exit.
 bool displayGone = false;
 // Set at the machine's first poll: from then on a game is running.
 bool windowInUse = false;
