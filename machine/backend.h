@@ -50,7 +50,7 @@ int keysPendingCount();
 using KeyHook = bool (*)(KeyPress press);
 void setKeyHook(KeyHook hook);
 
-// A window close, SIGINT or SIGTERM: the machine layer runs the quit handler
+// A window close, SIGINT, SIGTERM or SIGHUP: the machine layer runs the quit handler
 // at the next machine call, from wherever the game is.
 void requestQuit();
 bool quitRequested();

@@ -89,6 +89,13 @@ void useBackend(Backend* chosen) {
     resetTextScreen();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // A closed terminal or an SSH session that ends saves as a quit does;
+    // a game started under nohup was asked to outlive its terminal.
+    if (std::signal(SIGHUP, onSignal) == SIG_IGN)
+        std::signal(SIGHUP, SIG_IGN);
+    // A terminal or display that went away must fail a write, not end the
+    // game before it has saved.
+    std::signal(SIGPIPE, SIG_IGN);
     // Beyond a file-size limit a write must fail as a full disk does, with
     // the old file kept and a message, not kill the game in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);

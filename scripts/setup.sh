@@ -3,6 +3,8 @@
 # Usage: . scripts/setup.sh; kaplix_setup BUILD_DIR CMAKE_ARGS...
 
 KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev"
+# Xvfb: a real X server for the window tests that take the window away, and
+# for measuring the window.
 KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev desktop-file-utils appstream mandoc dpkg-dev file
     libxext-dev xvfb xdotool"
 KAPLIX_FUZZ_PACKAGES="clang libclang-rt-dev"

@@ -3,9 +3,12 @@
 // initials entry. No record is lost or garbled, and the exit status tells a
 // failed run from an ordinary one.
 
+#include "flow/main_loop.h"
 #include "tests/support.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,6 +34,35 @@ Bytes recordFile(const nlohmann::json& state) {
     for (int i = 0; i < 4; i++)
         bytes += static_cast<char>(score >> (8 * i));
     return bytes;
+}
+
+// The press that stands for a signal: the moment it reaches the keyboard the
+// signal is raised instead, so that it arrives at the same moment of the game
+// in every run.
+const KeyPress SIGNAL_KEY = keyAt(0, "f10").press;
+int signalToRaise = 0;
+
+bool raiseAtTheSignalKey(KeyPress press) {
+    if (press.scan != SIGNAL_KEY.scan)
+        return true;
+    std::raise(signalToRaise);
+    return false;
+}
+
+// The whole game in this process, as the executable runs it, until the
+// signal during the initials entry ends it.
+[[noreturn]] void playUntilTheSignal(const std::string& dir, int signal) {
+    startHeadless(
+        {keyAt(400, "enter"), keyAt(1000, "space"), keyAt(3000, "a"), keyAt(3500, "f10")});
+    setFileDirectory(dir);
+    setEndHandler([](EndReason reason) {
+        std::fprintf(stderr, "ended: %s\n", reason == EndReason::Exit ? "exit" : "other");
+    });
+    setQuitHandler(quitGame);
+    signalToRaise = signal;
+    setKeyHook(raiseAtTheSignalKey);
+    initialiseGlobals();
+    runGame();
 }
 
 } // namespace
@@ -211,5 +243,24 @@ TEST(FaultRuns, ADumpThatCannotBeWrittenKeepsTheOldOneAndFailsTheRun) {
                 << errors;
         }
         EXPECT_EQ(namesIn(own), (std::vector<std::string>{"screen.kpx", "state.json"}));
+    }
+}
+
+// A closed terminal or a dropped SSH session (SIGHUP), Ctrl+C and SIGTERM in
+// the middle of the initials entry save the new record as a quit does, and
+// the run ends as an ordinary one.
+TEST(FaultRuns, ASignalDuringTheInitialsSavesTheNewRecord) {
+    for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::string dir = temporaryDirectory();
+        writeFile(dir + "/KAPLIX.HIS", OLD_RECORD);
+        EXPECT_EXIT(playUntilTheSignal(dir, signal), ::testing::ExitedWithCode(0), "ended: exit");
+        Bytes saved = readFile(dir + "/KAPLIX.HIS");
+        ASSERT_EQ(saved.size(), OLD_RECORD.size());
+        EXPECT_EQ(saved.substr(0, 3), "A??");
+        uint32_t score = 0;
+        for (int i = 0; i < 4; i++)
+            score |= uint32_t(uint8_t(saved[3 + i])) << (8 * i);
+        EXPECT_GT(static_cast<int32_t>(score), 1);
     }
 }

@@ -108,10 +108,30 @@ TEST(PieceTurn, CursorDownDropsLikeSpace) {
     EXPECT_EQ(machineNanoseconds(), 0);
 }
 
-TEST(PieceTurn, ADropRestingInRowOneTopsOutButAFallDoesNot) {
-    const auto well = stack(3, "....11....", "....11....");
-    EXPECT_EQ(turnOf(SQUARE, {}, well), TurnResult::Continue);
-    EXPECT_EQ(turnOf(SQUARE, {keyAt(0, "space"), keyAt(5000, "x")}, well), TurnResult::Restart);
+TEST(PieceTurn, AFallTopsOutOnlyInRowZeroADropAlsoInRowOne) {
+    // Both sides of each boundary: a fall tops out only resting in row 0, a
+    // drop also in row 1. A topped-out turn ends at the key after the game over.
+    struct Case {
+        int restingRow;
+        bool dropped;
+        TurnResult result;
+    };
+    const Case cases[] = {
+        {0, false, TurnResult::Restart},
+        {1, false, TurnResult::Continue},
+        {1, true, TurnResult::Restart},
+        {2, true, TurnResult::Continue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "resting in row " << c.restingRow
+                                          << (c.dropped ? ", dropped" : ", fallen"));
+        // The square's two rows stand on a stack that starts just below them.
+        const auto well = stack(c.restingRow + 2, "....11....", "....11....");
+        std::vector<ScriptedKey> keys = {keyAt(9000, "x")};
+        if (c.dropped)
+            keys.insert(keys.begin(), keyAt(0, "space"));
+        EXPECT_EQ(turnOf(SQUARE, keys, well), c.result);
+    }
 }
 
 TEST(PieceTurn, AfterTheGameOverEscLeadsToTheMenuAndOtherKeysRestart) {

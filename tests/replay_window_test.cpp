@@ -10,6 +10,7 @@
 #include "tests/support.h"
 
 #include <SDL.h>
+#include <atomic>
 
 #include <chrono>
 #include <cstdlib>
@@ -47,9 +48,38 @@ void pushFocus(Uint8 change) {
     SDL_PushEvent(&event);
 }
 
-// A player in a hurry: the title, then moves, turns and drops a few tens of
-// milliseconds to a fifth of a second apart, the window losing the focus for
-// a while in the middle, and the window closed at the end.
+// Set by the game's own thread once a piece falls: the game's play loop,
+// with nothing to do, waits for a key or the next tick.
+std::atomic<bool> pieceFalls{false};
+
+// Between the game and its machine, passing everything on: it only tells the
+// player when the game is in play, however long a loaded host takes to get
+// there.
+class PlayWatch : public Backend {
+  public:
+    explicit PlayWatch(Backend* machine) : machine_(machine) {}
+    int64_t now() override { return machine_->now(); }
+    void sleepUntil(int64_t until, bool wakeOnKey) override {
+        if (wakeOnKey && until != INT64_MAX)
+            pieceFalls = true;
+        machine_->sleepUntil(until, wakeOnKey);
+    }
+    void poll() override { machine_->poll(); }
+    uint32_t secondsOfDay() override { return machine_->secondsOfDay(); }
+    bool keepFiles() override { return machine_->keepFiles(); }
+
+  private:
+    Backend* machine_;
+};
+
+// Host time: how long a loaded machine may take to bring the game to play.
+constexpr auto PATIENCE = std::chrono::seconds(30);
+
+// A player in a hurry: Enter until the game is in play (the fades before it
+// throw keys away, and Enter does nothing in play without bonus rows), then
+// moves, turns and drops a few tens of milliseconds to a fifth of a second
+// apart, the window losing the focus for a while in the middle, and the
+// window closed at the end.
 void play() {
     struct Key {
         SDL_Scancode position;
@@ -60,10 +90,15 @@ void play() {
                         {SDL_SCANCODE_DOWN, SDLK_DOWN}, {SDL_SCANCODE_LEFT, SDLK_LEFT},
                         {SDL_SCANCODE_LEFT, SDLK_LEFT}};
     std::mt19937 random(2024);
-    // Quick Fade is off: each fade lasts 64 refreshes and throws keys away.
-    sleepMs(1300);
-    pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
-    sleepMs(1200);
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (!pieceFalls) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fputs("the game did not start at Enter\n", stderr);
+            std::_Exit(3);
+        }
+        pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        sleepMs(100);
+    }
     for (int i = 0; i < 24; i++) {
         sleepMs(15 + random() % 200);
         const Key& key = keys[random() % std::size(keys)];
@@ -96,7 +131,7 @@ void play() {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(3);
     }
-    useBackend(recorder);
+    useBackend(new PlayWatch(recorder));
     setFileDirectory(runDir + "/files");
     setDataDirectories({KAPLIX_PICTURE_DIR});
     setEndHandler([](EndReason reason) {

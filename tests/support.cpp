@@ -20,6 +20,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -31,7 +32,9 @@ void endedUnexpectedly(EndReason) {
     std::_Exit(3);
 }
 
-std::vector<std::string> made;
+// Each directory with the process that made it: a forked death test's child
+// that exits must leave its parent's directories to the parent.
+std::vector<std::pair<pid_t, std::string>> made;
 
 } // namespace
 
@@ -130,10 +133,11 @@ std::string temporaryDirectory() {
     }
     if (made.empty())
         std::atexit([] {
-            for (const std::string& directory : made)
-                std::filesystem::remove_all(directory);
+            for (const auto& [maker, directory] : made)
+                if (maker == getpid())
+                    std::filesystem::remove_all(directory);
         });
-    made.push_back(path);
+    made.emplace_back(getpid(), path);
     return path;
 }
 

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <signal.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -264,31 +266,51 @@ TEST_F(WindowBackendTest, KeepsTheFirstFifteenUnreadPressesInOrder) {
     EXPECT_FALSE(keyPending());
 }
 
+// The window closed, Ctrl+C, SIGTERM, and SIGHUP (the terminal closed, the
+// SSH session gone): each ends a wait for a key in the game's shutdown.
+void closeTheWindow() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+template <int SIGNAL> void signalTheGame() {
+    kill(getpid(), SIGNAL);
+}
+
 TEST(WindowBackendQuitTest, QuitWhileWaitingForAKeyRunsTheShutdown) {
     // A forked child would inherit an OpenGL driver whose threads are gone and
     // hang in it: the child runs the test afresh instead.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (!startWindow())
-                std::exit(2);
-            setQuitHandler([] {
-                std::fputs("game shutdown ran\n", stderr);
-                exitProgram(0);
-            });
-            // Arrives while readKey sleeps, which must wake for it.
-            std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                SDL_Event event{};
-                event.type = SDL_QUIT;
-                SDL_PushEvent(&event);
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-                std::fputs("still waiting a second after the quit\n", stderr);
-                std::_Exit(3);
-            }).detach();
-            readKey();
-        },
-        ::testing::ExitedWithCode(0), "game shutdown ran");
+    struct Case {
+        const char* name;
+        void (*quit)();
+    };
+    const Case cases[] = {{"window closed", closeTheWindow},
+                          {"SIGINT", signalTheGame<SIGINT>},
+                          {"SIGTERM", signalTheGame<SIGTERM>},
+                          {"SIGHUP", signalTheGame<SIGHUP>}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                if (!startWindow())
+                    std::exit(2);
+                setQuitHandler([] {
+                    std::fputs("game shutdown ran\n", stderr);
+                    exitProgram(0);
+                });
+                // Arrives while readKey sleeps, which must wake for it.
+                std::thread([quit = c.quit] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    quit();
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    std::fputs("still waiting a second after the quit\n", stderr);
+                    std::_Exit(3);
+                }).detach();
+                readKey();
+            },
+            ::testing::ExitedWithCode(0), "game shutdown ran");
+    }
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

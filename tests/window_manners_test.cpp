@@ -35,17 +35,27 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Waits through a pause that something else ends after AWAY: the machine's
-// clock must have moved by far less than the host's.
-void expectHeldThroughout(void (*wait)()) {
+// Waits through a pause, already under way, that comeBack ends from another
+// thread after AWAY: the machine's clock must have stood still for all of
+// AWAY at least, however slow the host (any host delay after the pause ends
+// counts on both clocks).
+void expectHeldThroughout(void (*wait)(), void (*comeBack)()) {
     auto start = std::chrono::steady_clock::now();
     int64_t machineStart = machineNanoseconds();
     uint32_t ticksStart = ticksSinceStart();
+    std::thread away([comeBack] {
+        std::this_thread::sleep_for(AWAY);
+        comeBack();
+    });
     wait();
     double machineSeconds = (machineNanoseconds() - machineStart) / 1e9;
-    EXPECT_GE(secondsSince(start), 0.25);
-    EXPECT_LT(machineSeconds, 0.1);
-    EXPECT_LE(ticksSinceStart() - ticksStart, 2u);
+    uint32_t ticks = ticksSinceStart() - ticksStart;
+    double hostSeconds = secondsSince(start);
+    away.join();
+    EXPECT_GE(hostSeconds, std::chrono::duration<double>(AWAY).count());
+    EXPECT_LE(machineSeconds, hostSeconds - std::chrono::duration<double>(AWAY).count());
+    // The ticks follow the machine's clock, not the host's.
+    EXPECT_LE(ticks, machineSeconds * TIMER_HZ / COUNTS_PER_TICK + 1);
 }
 
 int countPixels(const Shown& shown, uint32_t colour) {
@@ -69,13 +79,10 @@ TEST_F(WindowMannersTest, FocusLossHoldsTheClockTheFramesAndTheKeys) {
     EXPECT_GT(countPixels(held, WHITE), 50);
     EXPECT_EQ(countPixels(held, RED), 0);
 
-    std::thread away([] {
-        std::this_thread::sleep_for(AWAY);
+    expectHeldThroughout(waitNextRetrace, [] {
         pushKey(SDL_SCANCODE_A, SDLK_a);
         pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     });
-    expectHeldThroughout(waitNextRetrace);
-    away.join();
     EXPECT_FALSE(keyPending()) << "a key pressed while away reached the game";
     waitNextRetrace();
     Shown back = readShown();
@@ -86,25 +93,23 @@ TEST_F(WindowMannersTest, FocusLossHoldsTheClockTheFramesAndTheKeys) {
 TEST_F(WindowMannersTest, MinimisingHoldsTheMachineUntilTheFocusReturns) {
     showQuadrants();
     pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-    std::thread away([] {
-        std::this_thread::sleep_for(AWAY);
-        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    });
-    expectHeldThroughout([] { waitNextRetrace(); });
-    away.join();
+    // Held from here: only the host's time passes from now on.
+    EXPECT_FALSE(keyPending());
+    expectHeldThroughout([] { waitNextRetrace(); },
+                         [] { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); });
 }
 
 TEST_F(WindowMannersTest, PauseHoldsTheMachineUntilTheNextKeyWhichIsSwallowed) {
     showQuadrants();
     pushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
-    std::thread player([] {
-        std::this_thread::sleep_for(AWAY);
-        pushKey(SDL_SCANCODE_X, SDLK_x);
-        pushKey(SDL_SCANCODE_Y, SDLK_y);
-    });
+    // Held from here.
+    EXPECT_FALSE(keyPending());
     static KeyPress read;
-    expectHeldThroughout([] { read = readKey(); });
-    player.join();
+    expectHeldThroughout([] { read = readKey(); },
+                         [] {
+                             pushKey(SDL_SCANCODE_X, SDLK_x);
+                             pushKey(SDL_SCANCODE_Y, SDLK_y);
+                         });
     EXPECT_EQ(read.character, 'y');
     EXPECT_FALSE(keyPending());
 }

@@ -39,9 +39,11 @@ constexpr int WAIT_SLICE_MS = 250;
 
 class WindowBackend;
 WindowBackend* liveWindow = nullptr;
-// Set when the display connection is gone: SDL must not be called again,
-// not even by SDL_Quit at the exit.
+// Set when the display connection or the window is gone: SDL must not be
+// called again, not even by SDL_Quit at the exit.
 bool displayGone = false;
+// Set at the machine's first poll: from then on a game is running.
+bool windowInUse = false;
 
 class WindowBackend : public Backend {
   public:
@@ -75,11 +77,14 @@ class WindowBackend : public Backend {
     }
 
     void poll() override {
+        windowInUse = true;
         if (displayGone)
             return;
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (!displayGone && SDL_PollEvent(&event))
             handleEvent(event);
+        if (displayGone)
+            return;
         if (cursorShown_ && hostNow() >= lastMotion_ + CURSOR_REST_NS) {
             SDL_ShowCursor(SDL_DISABLE);
             cursorShown_ = false;
@@ -300,10 +305,18 @@ class WindowBackend : public Backend {
 };
 
 // The game's files are saved as a quit would save them, without another
-// word to the server.
-void onDisplayLost() {
+// word to the server. Once is enough: a quit already under way goes on.
+// Before the machine's first look at the window no game has run, and the
+// window was never opened as far as the player is concerned.
+void onDisplayLost(const char* why) {
+    if (displayGone)
+        return;
     displayGone = true;
-    std::fputs("kaplix: the connection to the display is gone; saving and leaving\n", stderr);
+    if (!windowInUse) {
+        std::fprintf(stderr, "kaplix: cannot open a window: %s\n", why);
+        std::exit(EXIT_FAILURE);
+    }
+    std::fprintf(stderr, "kaplix: %s; saving and leaving\n", why);
     quitNow();
 }
 
@@ -366,6 +379,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
         error = noWindowReason("");
         return nullptr;
     }
+    watchTheConnection(onDisplayLost);
     // The process ends with std::exit, the backend still in place; SDL then
     // gives the desktop back as it was.
     static bool quitRegistered = false;
@@ -394,7 +408,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     SDL_SetWindowMinimumSize(window, MINIMUM_WINDOW_WIDTH, MINIMUM_WINDOW_HEIGHT);
     if (setup.reducedFlashing)
         presenter->limitFlashes(std::make_unique<FlashLimiter>());
-    watchTheConnection(window, onDisplayLost);
+    watchTheWindow(window);
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss);
 }
 

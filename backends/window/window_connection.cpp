@@ -6,23 +6,69 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
-void (*whenLost)() = nullptr;
+constexpr int ERROR_TEXT_SIZE = 128;
+constexpr const char* WINDOW_DESTROYED = "the window was destroyed by another program";
+
+void (*whenLost)(const char*) = nullptr;
+Window watched = 0;
 
 int onConnectionError(Display*) {
     if (whenLost)
-        whenLost();
+        whenLost("the connection to the display is gone");
+    return 0;
+}
+
+// Any error that reaches here would have ended the process: SDL catches the
+// ones it expects with handlers of its own around the request.
+int onRequestError(Display* display, XErrorEvent* error) {
+    if (!whenLost)
+        return 0;
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        whenLost(WINDOW_DESTROYED);
+        return 0;
+    }
+    char text[ERROR_TEXT_SIZE];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    whenLost(("the display refused a request (" + std::string(text) + ")").c_str());
+    return 0;
+}
+
+// SDL passes no event of its own for a window destroyed under it; until the
+// next request on the window fails, the game would go on unseen. The window
+// system's own events are looked at here and go no further.
+int onEvent(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT)
+        return 1;
+    if (event->syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event->syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == watched && whenLost)
+            whenLost(WINDOW_DESTROYED);
+    }
     return 0;
 }
 
 } // namespace
 
-void watchTheConnection(SDL_Window* window, void (*lost)()) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+void watchTheConnection(void (*lost)(const char* why)) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
         return;
     whenLost = lost;
     XSetIOErrorHandler(onConnectionError);
+    XSetErrorHandler(onRequestError);
+}
+
+void watchTheWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!whenLost || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    watched = info.info.x11.window;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_SetEventFilter(onEvent, nullptr);
 }
