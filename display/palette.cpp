@@ -116,6 +116,7 @@ void rotatePalette(uint16_t first, uint16_t end, uint16_t span) {
 // readable through the flicker.
 void fatalExit() {
     fatalExitTaken = true;
+    promptForAnyKey();
     readPalette(Palette);
     do {
         setAllRed(COMPONENT_MAX);

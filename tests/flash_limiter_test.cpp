@@ -40,12 +40,12 @@ struct Shown {
 // Feeds the limiter one frame a refresh, as the window offers them.
 class Screen {
   public:
+    explicit Screen(FlashSetting setting = FlashSetting::Reduced) : limiter_(setting) {}
     void show(const Frame& frame, Size size) {
         Frame out = frame;
-        int64_t ns = refreshStart(refresh_++);
-        limiter_.filter(out.data(), size.width, size.height, ns);
+        limiter_.filter(out.data(), size.width, size.height, refresh_);
         shown_.frames.push_back(out);
-        shown_.times.push_back(ns);
+        shown_.times.push_back(refreshStart(refresh_++));
     }
     void repeat(const Frame& frame, Size size, int refreshes) {
         for (int i = 0; i < refreshes; i++)
