@@ -70,6 +70,7 @@ void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
     fresh.lastSwing = LONG_AGO;
     fresh.lastWasFlash = false;
     fresh.frameSwing = LONG_AGO;
+    fresh.stillFrames = SETTLE_REFRESHES;
     fresh.held = false;
     blocks_.assign(COLUMNS * ROWS, fresh);
 }
@@ -114,7 +115,7 @@ void FlashLimiter::copyBlock(int block, const uint32_t* from, uint32_t* to) cons
 }
 
 bool FlashLimiter::mayRelease(const Block& block, int64_t refresh) const {
-    if (refresh - block.frameSwing >= SETTLE_REFRESHES)
+    if (refresh - block.frameSwing >= SETTLE_REFRESHES && block.stillFrames >= SETTLE_REFRESHES)
         return true;
     return setting_ == FlashSetting::General && refresh - block.lastSwing >= PACE_REFRESHES;
 }
@@ -128,8 +129,11 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
     }
     for (int b = 0; b < COLUMNS * ROWS; b++) {
         Block& block = blocks_[b];
-        if (blockSwings(b, given_.data(), pixels))
+        if (blockSwings(b, given_.data(), pixels)) {
             block.frameSwing = refresh;
+            block.stillFrames = 0;
+        } else
+            block.stillFrames++;
         if (block.held && mayRelease(block, refresh))
             block.held = false;
         if (!blockSwings(b, shown_.data(), pixels)) {
@@ -141,7 +145,9 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
         bool flash = !blockSwings(b, before_.data(), pixels);
         int64_t since = refresh - block.lastSwing;
         bool quick = flash && since <= STROBE_REFRESHES;
-        bool repeated = flash && block.lastWasFlash && since <= REPEAT_REFRESHES;
+        int64_t repeat =
+            setting_ == FlashSetting::Reduced ? REDUCED_REPEAT_REFRESHES : REPEAT_REFRESHES;
+        bool repeated = flash && block.lastWasFlash && since <= repeat;
         bool flashesSpent =
             flash && refreshStart(refresh) - refreshStart(block.returns[0]) < NS_PER_SECOND;
         if (block.held || quick || flashesSpent) {

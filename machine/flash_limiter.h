@@ -53,9 +53,13 @@ class FlashLimiter {
     static constexpr int64_t STROBE_REFRESHES = 2;
     // A second swing back in a row, within this many refreshes of the swing
     // before it, is a strobe too: a piece that passes a block swings it back
-    // once, a strobe again and again.
+    // once, a strobe again and again. Reduced takes any that come within
+    // about a second, however slowly a busy host shows them.
     static constexpr int64_t REPEAT_REFRESHES = 12;
-    // How long a strobing block's frame must keep still before it is shown.
+    static constexpr int64_t REDUCED_REPEAT_REFRESHES = 70;
+    // How long a strobing block's frame must keep still before it is shown:
+    // as many refreshes and as many frames, for a busy host shows few frames
+    // in many refreshes, and a strobe may look still between two of them.
     static constexpr int64_t SETTLE_REFRESHES = 18;
     // General: how long a strobing block shows one state at the least.
     static constexpr int64_t PACE_REFRESHES = 24;
@@ -66,6 +70,7 @@ class FlashLimiter {
         int64_t lastSwing;                   // the last swing let through
         bool lastWasFlash;                   // and whether it swung back
         int64_t frameSwing;                  // when the given frame last swung
+        int64_t stillFrames;                 // the frames given since
         bool held;
     };
 
