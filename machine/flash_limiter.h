@@ -14,10 +14,11 @@
 // game's strobes stretched by a busy host). A strobing block holds still on
 // the strobe's first state; no block completes more than three flashes in
 // any second. The two settings differ in how long a strobing block holds:
-// - General (the default): it may take up the game's frame again a third of
-//   a second after its last swing, so a strobe is shown as a slow blink.
+// - General (the default): it may take up the game's frame again half a
+//   second after its last swing, so a strobe is shown as a slow blink.
 // - Reduced (reduced flashing on): it holds until the game's frame has kept
-//   still for a quarter of a second.
+//   still for a quarter of a second, and takes a second swing back within
+//   about a second for a strobe.
 // Pieces moving and fades pass as they are.
 //
 // Presentation only: the game's screen, palette and clock never see it.
@@ -62,7 +63,7 @@ class FlashLimiter {
     // in many refreshes, and a strobe may look still between two of them.
     static constexpr int64_t SETTLE_REFRESHES = 18;
     // General: how long a strobing block shows one state at the least.
-    static constexpr int64_t PACE_REFRESHES = 24;
+    static constexpr int64_t PACE_REFRESHES = 35;
 
   private:
     struct Block {
