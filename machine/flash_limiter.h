@@ -63,7 +63,7 @@ class FlashLimiter {
     // in many refreshes, and a strobe may look still between two of them.
     static constexpr int64_t SETTLE_REFRESHES = 18;
     // General: how long a strobing block shows one state at the least.
-    static constexpr int64_t PACE_REFRESHES = 35;
+    static constexpr int64_t PACE_REFRESHES = 36;
 
   private:
     struct Block {

@@ -7,6 +7,7 @@
 #include "display/game_over.h"
 #include "display/palette.h"
 #include "display/well.h"
+#include "flow/title_menu.h"
 #include "machine/flash_limiter.h"
 #include "machine/timing.h"
 #include "machine/window_present.h"
@@ -226,6 +227,7 @@ void fillBottomRows(int rows) {
 struct Strobe {
     const char* name;
     std::function<void()> run;
+    int64_t escapeMs = 0; // when Esc ends it, if it waits for a key
 };
 
 } // namespace
@@ -262,10 +264,14 @@ TEST(GameStrobes, NoneReachesTheScreenAtMoreThanThreeFlashesASecond) {
              showGameOver();
          }},
         {"a level change", [] { raiseLevel(); }},
+        {"the title's glow", [] { titleMenu(); }, 4000},
     };
     for (const Strobe& strobe : strobes) {
         SCOPED_TRACE(strobe.name);
-        startOnTheLevelScreen();
+        std::vector<ScriptedKey> keys;
+        if (strobe.escapeMs)
+            keys.push_back(keyAt(strobe.escapeMs, "esc"));
+        startOnTheLevelScreen(keys);
         strobe.run();
         watchTheAftermath();
         std::printf("%s: %s\n", strobe.name, camera->report().c_str());
