@@ -79,7 +79,8 @@ class FlashCount {
         int stepX = 2 * width_ / SCREEN_WIDTH, stepY = height_ / SCREEN_HEIGHT;
         int swinging = 0, all = 0;
         forEachPixel(block, [&](size_t at) {
-            if ((at % width_) % stepX != stepX / 2 || (at / width_) % stepY != stepY / 2)
+            int x = static_cast<int>(at % width_), y = static_cast<int>(at / width_);
+            if (x % stepX != stepX / 2 || y % stepY != stepY / 2)
                 return;
             swinging += swings(from[at], to[at]);
             all++;
