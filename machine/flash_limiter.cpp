@@ -145,9 +145,8 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
         bool flash = !blockSwings(b, before_.data(), pixels);
         int64_t since = refresh - block.lastSwing;
         bool quick = flash && since <= STROBE_REFRESHES;
-        int64_t repeat =
-            setting_ == FlashSetting::Reduced ? REDUCED_REPEAT_REFRESHES : REPEAT_REFRESHES;
-        bool repeated = flash && block.lastWasFlash && since <= repeat;
+        bool repeated = flash && block.lastWasFlash &&
+                        (setting_ == FlashSetting::Reduced || since <= REPEAT_REFRESHES);
         bool flashesSpent =
             flash && refreshStart(refresh) - refreshStart(block.returns[0]) < NS_PER_SECOND;
         if (block.held || quick || flashesSpent) {

@@ -17,8 +17,8 @@
 // - General (the default): it may take up the game's frame again half a
 //   second after its last swing, so a strobe is shown as a slow blink.
 // - Reduced (reduced flashing on): it holds until the game's frame has kept
-//   still for a quarter of a second, and takes a second swing back within
-//   about a second for a strobe.
+//   still for a quarter of a second, and takes any second swing back in a
+//   row for a strobe.
 // Pieces moving and fades pass as they are.
 //
 // Presentation only: the game's screen, palette and clock never see it.
@@ -54,10 +54,9 @@ class FlashLimiter {
     static constexpr int64_t STROBE_REFRESHES = 2;
     // A second swing back in a row, within this many refreshes of the swing
     // before it, is a strobe too: a piece that passes a block swings it back
-    // once, a strobe again and again. Reduced takes any that come within
-    // about a second, however slowly a busy host shows them.
+    // once, a strobe again and again. Reduced takes any second swing back
+    // in a row for a strobe, however slowly a busy host shows it.
     static constexpr int64_t REPEAT_REFRESHES = 12;
-    static constexpr int64_t REDUCED_REPEAT_REFRESHES = 70;
     // How long a strobing block's frame must keep still before it is shown:
     // as many refreshes and as many frames, for a busy host shows few frames
     // in many refreshes, and a strobe may look still between two of them.

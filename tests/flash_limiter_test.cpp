@@ -239,20 +239,21 @@ TEST(FlashLimiter, TheBonusFadeToWhiteAndAMovingPiecePassUntouchedInBothSettings
 }
 
 // A host too busy to show every refresh shows the flash a few refreshes a
-// state, irregularly: with reduced flashing it still holds red from the
-// strobe's second swing back on.
+// state, irregularly, up to seconds a state: with reduced flashing it still
+// holds red from the strobe's second swing back on.
 TEST(FlashLimiter, OnABusyHostReducedFlashingStillHoldsTheFatalFlashRed) {
-    for (int most : {3, 6, 13, 20}) {
+    for (int most : {3, 6, 13, 20, 150}) {
         SCOPED_TRACE(most);
         Screen screen;
         screen.repeat(filled(BLACK), GRAPHICS, 10);
         uint32_t lcg = 7;
-        for (int i = 0; i < 4 * 70 / most; i++) {
+        for (int i = 0; i < 24; i++) {
             screen.show(filled(i % 2 ? BLACK : RED), GRAPHICS);
             lcg = lcg * 1103515245u + 12345u;
             screen.skip(static_cast<int>((lcg >> 16) % most));
-            if (i >= 2)
+            if (i >= 2) {
                 ASSERT_EQ(screen.last(), filled(RED)) << i;
+            }
         }
     }
 }
