@@ -69,6 +69,8 @@ void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
     std::fill(std::begin(fresh.returns), std::end(fresh.returns), LONG_AGO);
     fresh.lastSwing = LONG_AGO;
     fresh.lastWasFlash = false;
+    fresh.lastWasCatchUp = false;
+    fresh.released = false;
     fresh.frameSwing = LONG_AGO;
     fresh.stillFrames = SETTLE_REFRESHES;
     fresh.held = false;
@@ -134,8 +136,10 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
             block.stillFrames = 0;
         } else
             block.stillFrames++;
-        if (block.held && mayRelease(block, refresh))
+        if (block.held && mayRelease(block, refresh)) {
             block.held = false;
+            block.released = true;
+        }
         if (!blockSwings(b, shown_.data(), pixels)) {
             copyBlock(b, pixels, shown_.data());
             continue;
@@ -149,7 +153,12 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
                         (setting_ == FlashSetting::Reduced || since <= REPEAT_REFRESHES);
         bool flashesSpent =
             flash && refreshStart(refresh) - refreshStart(block.returns[0]) < NS_PER_SECOND;
-        if (block.held || quick || flashesSpent) {
+        // A strobe holds on its first state: a quick swing back is held at
+        // once, unless it follows a swing back let through as any other (a
+        // strobe a busy host stretched), when it is the strobe back on its
+        // first state, shown and then held there.
+        bool backOnFirstState = repeated && !block.lastWasCatchUp;
+        if (block.held || flashesSpent || (quick && !backOnFirstState)) {
             block.held = true;
             continue;
         }
@@ -159,9 +168,10 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
         }
         block.lastSwing = refresh;
         block.lastWasFlash = flash;
+        block.lastWasCatchUp = block.released;
+        block.released = false;
         copyBlock(b, shown_.data(), before_.data());
         copyBlock(b, pixels, shown_.data());
-        // A strobe found late is back on its first state now: it holds there.
         block.held = repeated;
     }
     size_t size = static_cast<size_t>(width) * height;

@@ -69,6 +69,8 @@ class FlashLimiter {
         int64_t returns[FLASHES_PER_SECOND]; // the last flashes let through, oldest first
         int64_t lastSwing;                   // the last swing let through
         bool lastWasFlash;                   // and whether it swung back
+        bool lastWasCatchUp;                 // or came as a held block caught up
+        bool released;                       // let go since the last swing let through
         int64_t frameSwing;                  // when the given frame last swung
         int64_t stillFrames;                 // the frames given since
         bool held;
