@@ -74,8 +74,9 @@ std::string defaultConfigText() {
     text += "\n\n# Pause the game while its window is not in front (yes or no).\n"
             "pause_on_focus_loss = ";
     text += yesNo(defaults.pauseOnFocusLoss);
-    text += "\n\n# At most three flashes a second on the screen, for players who are\n"
-            "# sensitive to flashing light (yes or no).\n"
+    text += "\n\n# Hold the game's strobes still on the screen (else they blink slowly,\n"
+            "# at most three flashes a second), for players who are sensitive to\n"
+            "# flashing light (yes or no).\n"
             "reduced_flashing = ";
     text += yesNo(defaults.reducedFlashing);
     text += "\n\n# Play with a gamepad as well as the keyboard (yes or no).\n"

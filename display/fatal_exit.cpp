@@ -23,6 +23,7 @@ void setAllRed(uint8_t red) {
 // readable through the flicker.
 void fatalExit() {
     fatalExitTaken = true;
+    promptForAnyKey();
     readPalette(Palette);
     do {
         setAllRed(DAC_MAX);

@@ -35,6 +35,8 @@ class Backend {
 // Shared display state, read by the backends when they show a frame.
 extern uint8_t displayPalette[PALETTE_BYTES];
 extern bool textMode;
+// Set by promptForAnyKey, until the machine starts again.
+extern bool anyKeyPrompt;
 // The text screen's characters, row by row, as printText left them.
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;

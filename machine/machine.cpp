@@ -16,6 +16,7 @@
 uint8_t FrameBuffer[FRAME_BUFFER_SIZE];
 uint8_t displayPalette[PALETTE_BYTES];
 bool textMode = true;
+bool anyKeyPrompt = false;
 
 namespace {
 
@@ -86,6 +87,7 @@ void useBackend(Backend* chosen) {
     std::memset(FrameBuffer, 0, sizeof FrameBuffer);
     std::memset(displayPalette, 0, sizeof displayPalette);
     textMode = true;
+    anyKeyPrompt = false;
     resetTextScreen();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -189,6 +191,10 @@ void waitRetraceEnd() {
 void waitWholeRetrace() {
     waitRetraceStart();
     waitRetraceEnd();
+}
+
+void promptForAnyKey() {
+    anyKeyPrompt = true;
 }
 
 void waitNextRetrace() {

@@ -33,6 +33,9 @@ void waitNextRetrace();                     // the beginning of the next retrace
 // A whole retrace, start then end: what a frame waits for so that each frame,
 // however quickly drawn, has a refresh of its own.
 void waitWholeRetrace();
+// Called by the fatal flash as it begins: from then on the window and the
+// page say, over the screen and not in it, that any key ends the game.
+void promptForAnyKey();
 // Writes a line on the text screen (shown in text mode), scrolling as a terminal would.
 void printText(const char* line);
 

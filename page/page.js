@@ -10,6 +10,7 @@ const source = document.createElement('canvas');
 const sourceContext = source.getContext('2d', { alpha: false });
 const stage = document.getElementById('stage');
 const pausedCover = document.getElementById('paused');
+const keyPrompt = document.getElementById('prompt');
 const endedCover = document.getElementById('ended');
 const notice = document.getElementById('notice');
 const reducedFlashing = document.getElementById('reduced-flashing');
@@ -107,6 +108,10 @@ var Module = {
       : 'Paused. Click here to go on.';
     pausedCover.hidden = !paused || ended;
   },
+  // The red flash of a failure lasts until a key: the page says so over it.
+  kaplixPrompt(shown) {
+    keyPrompt.hidden = !shown || ended;
+  },
   onRuntimeInitialized() {
     Module._kaplix_reduce_flashing(reducedFlashing.checked);
   },
@@ -114,6 +119,7 @@ var Module = {
   onExit(status) {
     ended = true;
     pausedCover.hidden = true;
+    keyPrompt.hidden = true;
     endedCover.hidden = false;
     document.getElementById('again').focus();
     // A failed save has said what failed already; its status adds nothing.

@@ -40,17 +40,19 @@ struct Shown {
 // Feeds the limiter one frame a refresh, as the window offers them.
 class Screen {
   public:
+    explicit Screen(FlashSetting setting = FlashSetting::Reduced) : limiter_(setting) {}
     void show(const Frame& frame, Size size) {
         Frame out = frame;
-        int64_t ns = refreshStart(refresh_++);
-        limiter_.filter(out.data(), size.width, size.height, ns);
+        limiter_.filter(out.data(), size.width, size.height, refresh_);
         shown_.frames.push_back(out);
-        shown_.times.push_back(ns);
+        shown_.times.push_back(refreshStart(refresh_++));
     }
     void repeat(const Frame& frame, Size size, int refreshes) {
         for (int i = 0; i < refreshes; i++)
             show(frame, size);
     }
+    // A host that shows no frame for a while.
+    void skip(int refreshes) { refresh_ += refreshes; }
     bool holding() const { return limiter_.holding(); }
     const Frame& last() const { return shown_.frames.back(); }
     Shown& shown() { return shown_; }
@@ -200,7 +202,7 @@ TEST(FlashLimiter, TheBonusBandFlashHoldsStill) {
 
 // Four rows at once fade the whole screen to white and back, a step a
 // refresh: one slow flash, shown as it is. So is a piece moving by.
-TEST(FlashLimiter, TheBonusFadeToWhiteAndAMovingPiecePassUntouched) {
+TEST(FlashLimiter, TheBonusFadeToWhiteAndAMovingPiecePassUntouchedInBothSettings) {
     auto fadedToWhite = [](int step) {
         Frame frame = picture();
         for (uint32_t& pixel : frame) {
@@ -213,7 +215,6 @@ TEST(FlashLimiter, TheBonusFadeToWhiteAndAMovingPiecePassUntouched) {
         }
         return frame;
     };
-    Screen screen;
     std::vector<Frame> given;
     for (int step = 0; step <= 22; step++)
         given.push_back(fadedToWhite(step));
@@ -228,9 +229,54 @@ TEST(FlashLimiter, TheBonusFadeToWhiteAndAMovingPiecePassUntouched) {
         for (int refresh = 0; refresh < 4; refresh++)
             given.push_back(frame);
     }
-    for (const Frame& frame : given) {
-        screen.show(frame, GRAPHICS);
-        ASSERT_EQ(screen.last(), frame) << &frame - given.data();
+    for (FlashSetting setting : {FlashSetting::General, FlashSetting::Reduced}) {
+        Screen screen(setting);
+        for (const Frame& frame : given) {
+            screen.show(frame, GRAPHICS);
+            ASSERT_EQ(screen.last(), frame) << &frame - given.data();
+        }
+    }
+}
+
+// A host too busy to show every refresh shows the flash a few refreshes a
+// state, irregularly, up to seconds a state: with reduced flashing it still
+// holds red from the strobe's second swing back on.
+TEST(FlashLimiter, OnABusyHostReducedFlashingStillHoldsTheFatalFlashRed) {
+    for (int most : {3, 6, 13, 20, 150}) {
+        SCOPED_TRACE(most);
+        Screen screen;
+        screen.repeat(filled(BLACK), GRAPHICS, 10);
+        uint32_t lcg = 7;
+        for (int i = 0; i < 24; i++) {
+            screen.show(filled(i % 2 ? BLACK : RED), GRAPHICS);
+            lcg = lcg * 1103515245u + 12345u;
+            screen.skip(static_cast<int>((lcg >> 16) % most));
+            if (i >= 2) {
+                ASSERT_EQ(screen.last(), filled(RED)) << i;
+            }
+        }
+    }
+}
+
+// By default a strobe shows as a slow blink: it keeps changing, never more
+// than three flashes in a second; a busy host changes nothing of that.
+TEST(FlashLimiter, ByDefaultTheFatalFlashBlinksSlowly) {
+    for (int most : {1, 4, 13}) {
+        SCOPED_TRACE(most);
+        Screen screen(FlashSetting::General);
+        screen.repeat(textFrame(BLACK, GREY), TEXT, 2);
+        Frame red = textFrame(RED, PINK), black = textFrame(BLACK, CYAN);
+        uint32_t lcg = 3;
+        for (int refresh = 0; refresh < 3 * 70;) {
+            screen.show(refresh % 2 ? black : red, TEXT);
+            lcg = lcg * 1103515245u + 12345u;
+            int gap = 1 + static_cast<int>((lcg >> 16) % most);
+            screen.skip(gap - 1);
+            refresh += gap;
+        }
+        int swings = mostSwingsInASecond(screen.shown(), TEXT);
+        EXPECT_LE(swings, 2 * FlashLimiter::FLASHES_PER_SECOND);
+        EXPECT_GE(swings, 2) << "it still blinks";
     }
 }
 

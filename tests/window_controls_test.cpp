@@ -230,3 +230,70 @@ TEST_F(WindowControlsTest, ReducedFlashingHoldsTheFatalFlashRedWhileTheGameStill
     EXPECT_GE(refreshIndex(machineNanoseconds()) - start, 2 * refreshes)
         << "every wait still lasts its refresh";
 }
+
+// Without the switch the window limits the game's strobes too: a refresh of
+// red, a refresh of black, as the fatal flash goes, reaches the screen as a
+// slow pulse, counted in the machine's refreshes whatever the host's speed.
+TEST_F(WindowControlsTest, WithoutReducedFlashingTheFatalFlashPulsesAtThreeFlashesASecondAtMost) {
+    start({});
+    setGraphicsMode();
+    waitNextRetrace();
+    struct Seen {
+        int64_t refresh;
+        uint32_t colour;
+    };
+    std::vector<Seen> changes;
+    uint32_t last = shownAt(160, 100);
+    uint8_t palette[PALETTE_BYTES] = {};
+    int64_t start = refreshIndex(machineNanoseconds());
+    bool alternates = true;
+    for (int i = 0; refreshIndex(machineNanoseconds()) - start < 3 * 70; i++) {
+        palette[0] = i % 2 ? 0 : 63;
+        uploadPalette(palette);
+        waitNextRetrace();
+        uint8_t read[PALETTE_BYTES];
+        readPalette(read);
+        alternates = alternates && read[0] == palette[0];
+        uint32_t shown = shownAt(160, 100);
+        if (shown != last)
+            changes.push_back({refreshIndex(machineNanoseconds()), shown});
+        last = shown;
+    }
+    EXPECT_TRUE(alternates) << "the game's palette keeps its strobe";
+    EXPECT_FALSE(changes.empty()) << "the flash still shows";
+    // A flash is two changes: three a second are six in any 70 refreshes.
+    for (size_t i = 0; i < changes.size(); i++) {
+        size_t within = 0;
+        while (i + within < changes.size() && changes[i + within].refresh - changes[i].refresh < 70)
+            within++;
+        EXPECT_LE(within, 6u) << "from refresh " << changes[i].refresh;
+    }
+}
+
+// The fatal flash says which key ends it, over the screen: the game's own
+// text page keeps only its message.
+TEST_F(WindowControlsTest, TheFatalFlashSaysOverTheScreenThatAnyKeyEndsIt) {
+    start({});
+    setTextMode();
+    printText("kaplix: cannot save KAPLIX.HIS: No space left on device");
+    waitNextRetrace();
+    waitNextRetrace();
+    auto whiteBelow = [] {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(readWindowPixels(pixels, width, height));
+        int white = 0;
+        for (int y = height / 2; y < height; y++)
+            for (int x = 0; x < width; x++)
+                white += (pixels[y * width + x] & 0xFFFFFF) == 0xFFFFFF;
+        return white;
+    };
+    EXPECT_EQ(whiteBelow(), 0);
+    promptForAnyKey();
+    waitNextRetrace();
+    waitNextRetrace();
+    EXPECT_GT(whiteBelow(), 200) << "the prompt, in white";
+    for (int row = 1; row < TEXT_ROWS; row++)
+        EXPECT_EQ(std::string(textPage[row], TEXT_COLUMNS), std::string(TEXT_COLUMNS, ' '))
+            << "row " << row;
+}

@@ -9,8 +9,9 @@
 // and a paused page (hidden, unfocused or the Pause key; the page's clock
 // frozen) is a pause the game never sees.
 //
-// With reduced flashing on (the page's switch), each frame passes through the
-// window's flash limiter on its way to the canvas; the game never sees it.
+// Each frame passes through the window's flash limiter on its way to the
+// canvas, the stricter one with the page's reduced-flashing switch on; the
+// game never sees it.
 //
 // The game loop blocks; each wait yields to the browser through Asyncify.
 // The JavaScript half (browser_backend.js) mounts the files and paints.
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <memory>
 
 namespace {
 
@@ -44,6 +44,7 @@ EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
     Module.kaplixShow(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
 });
 EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
+EM_JS(void, pagePrompt, (bool shown), { Module.kaplixPrompt(shown); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
 // clang-format on
@@ -89,7 +90,7 @@ class BrowserBackend : public Backend {
         if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
             hidden_ = visibility.hidden;
         updatePause();
-        takeFrame();
+        takeFrame(lastRefresh_);
     }
 
     int64_t now() override { return clock_; }
@@ -123,7 +124,7 @@ class BrowserBackend : public Backend {
             // A frame the flash limiter holds back is shown again until it
             // has caught up with the screen.
             if (screenChanged() || holding())
-                takeFrame();
+                takeFrame(refresh);
         }
     }
 
@@ -135,11 +136,12 @@ class BrowserBackend : public Backend {
 
     bool keepFiles() override { return pageKeepFiles() != 0; }
 
-    void limitFlashes(bool on) {
-        if (on == (limiter_ != nullptr))
+    void limitFlashes(bool reduced) {
+        FlashSetting setting = reduced ? FlashSetting::Reduced : FlashSetting::General;
+        if (setting == limiter_.setting())
             return;
-        limiter_ = on ? std::make_unique<FlashLimiter>() : nullptr;
-        takeFrame();
+        limiter_ = FlashLimiter(setting);
+        takeFrame(lastRefresh_);
     }
 
   private:
@@ -169,7 +171,7 @@ class BrowserBackend : public Backend {
         pageWake();
     }
 
-    bool holding() const { return limiter_ && limiter_->holding(); }
+    bool holding() const { return limiter_.holding(); }
 
     // While the game waits, a held frame is still offered at each refresh of
     // the page's clock; returns how long until the next one.
@@ -177,7 +179,7 @@ class BrowserBackend : public Backend {
         int64_t refresh = refreshIndex(page);
         if (refresh != heldRefresh_) {
             heldRefresh_ = refresh;
-            takeFrame();
+            takeFrame(refresh);
         }
         return refreshStart(refresh + 1) - page;
     }
@@ -241,7 +243,7 @@ class BrowserBackend : public Backend {
     }
 
     bool screenChanged() const {
-        if (textMode != shownTextMode_ ||
+        if (textMode != shownTextMode_ || anyKeyPrompt != shownPrompt_ ||
             std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0)
             return true;
         if (textMode)
@@ -251,14 +253,18 @@ class BrowserBackend : public Backend {
 
     // The frame is copied whole at the refresh, as the monitor would scan it;
     // the page paints the latest one at its own next frame.
-    void takeFrame() {
+    void takeFrame(int64_t refresh) {
+        if (anyKeyPrompt != shownPrompt_) {
+            shownPrompt_ = anyKeyPrompt;
+            pagePrompt(shownPrompt_);
+        }
         shownTextMode_ = textMode;
         std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
         if (shownTextMode_) {
             std::memcpy(shownText_, textPage, sizeof shownText_);
             renderTextPage(shownText_, canvasColour(&shownPalette_[3 * TEXT_PAPER]),
                            canvasColour(&shownPalette_[3 * TEXT_INK]), textPixels_);
-            limit(textPixels_, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT);
+            limit(textPixels_, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT, refresh);
             pageShow(reinterpret_cast<const uint8_t*>(textPixels_), TEXT_SCREEN_WIDTH,
                      TEXT_SCREEN_HEIGHT);
             return;
@@ -269,15 +275,13 @@ class BrowserBackend : public Backend {
             colours[i] = canvasColour(&shownPalette_[3 * i]);
         for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
             pixels_[i] = colours[shownScreen_[i]];
-        limit(pixels_, SCREEN_WIDTH, SCREEN_HEIGHT);
+        limit(pixels_, SCREEN_WIDTH, SCREEN_HEIGHT, refresh);
         pageShow(reinterpret_cast<const uint8_t*>(pixels_), SCREEN_WIDTH, SCREEN_HEIGHT);
     }
 
-    void limit(uint32_t* pixels, int width, int height) {
-        if (!limiter_)
-            return;
+    void limit(uint32_t* pixels, int width, int height, int64_t refresh) {
         swapRedAndBlue(pixels, width * height);
-        limiter_->filter(pixels, width, height, pageNow());
+        limiter_.filter(pixels, width, height, refresh);
         swapRedAndBlue(pixels, width * height);
     }
 
@@ -291,9 +295,10 @@ class BrowserBackend : public Backend {
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
-    std::unique_ptr<FlashLimiter> limiter_;
+    FlashLimiter limiter_;
     int64_t heldRefresh_ = -1;
     bool shownTextMode_ = true;
+    bool shownPrompt_ = false;
     uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
     uint8_t shownPalette_[PALETTE_BYTES] = {};
     uint32_t pixels_[FRAME_BUFFER_SIZE] = {};

@@ -2,7 +2,8 @@
 // the player's files kept in IndexedDB (the player directory mounted on
 // IDBFS, read back before the game starts and written after every save), and
 // the page's hooks the backend calls. The page may define kaplixShow,
-// kaplixPaused and kaplixNotice on Module before loading the program.
+// kaplixPaused, kaplixPrompt and kaplixNotice on Module before loading the
+// program.
 
 Module['preRun'] = (Module['preRun'] || []).concat(() => {
   FS.mkdir('/kaplix');
@@ -66,6 +67,7 @@ for (const kind of ['error', 'unhandledrejection'])
 
 Module['kaplixShow'] = Module['kaplixShow'] || (() => {});
 Module['kaplixPaused'] = Module['kaplixPaused'] || (() => {});
+Module['kaplixPrompt'] = Module['kaplixPrompt'] || (() => {});
 
 // Reads a file the program left, for the page's test hook; null if none.
 Module['kaplixReadFile'] = (path) => {

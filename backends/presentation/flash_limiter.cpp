@@ -14,7 +14,8 @@ namespace {
 // no more of the text screen than its lines need.
 constexpr int SAMPLES_ACROSS = 160;
 constexpr int SAMPLES_DOWN = 200;
-constexpr int64_t LONG_AGO = INT64_MIN / 4;
+// In refreshes: long before any frame, and still a time in nanoseconds.
+constexpr int64_t LONG_AGO = -(int64_t{1} << 30);
 
 // Relative luminance and the red measure of the guidelines, from sRGB.
 constexpr double LUMINANCE_SWING = 0.1;
@@ -67,7 +68,11 @@ void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
     Block fresh;
     std::fill(std::begin(fresh.returns), std::end(fresh.returns), LONG_AGO);
     fresh.lastSwing = LONG_AGO;
+    fresh.lastWasFlash = false;
+    fresh.lastWasCatchUp = false;
+    fresh.released = false;
     fresh.frameSwing = LONG_AGO;
+    fresh.stillFrames = SETTLE_REFRESHES;
     fresh.held = false;
     blocks_.assign(COLUMNS * ROWS, fresh);
 }
@@ -111,17 +116,30 @@ void FlashLimiter::copyBlock(int block, const uint32_t* from, uint32_t* to) cons
     }
 }
 
-void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t ns) {
+bool FlashLimiter::mayRelease(const Block& block, int64_t refresh) const {
+    if (refresh - block.frameSwing >= SETTLE_REFRESHES && block.stillFrames >= SETTLE_REFRESHES)
+        return true;
+    return setting_ == FlashSetting::General && refresh - block.lastSwing >= PACE_REFRESHES;
+}
+
+void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refresh) {
+    refresh = std::max(refresh, refresh_);
+    refresh_ = refresh;
     if (width != width_ || height != height_) {
         start(pixels, width, height);
         return;
     }
     for (int b = 0; b < COLUMNS * ROWS; b++) {
         Block& block = blocks_[b];
-        if (blockSwings(b, given_.data(), pixels))
-            block.frameSwing = ns;
-        if (block.held && ns - block.frameSwing >= SETTLE_NS)
+        if (blockSwings(b, given_.data(), pixels)) {
+            block.frameSwing = refresh;
+            block.stillFrames = 0;
+        } else
+            block.stillFrames++;
+        if (block.held && mayRelease(block, refresh)) {
             block.held = false;
+            block.released = true;
+        }
         if (!blockSwings(b, shown_.data(), pixels)) {
             copyBlock(b, pixels, shown_.data());
             continue;
@@ -129,19 +147,32 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t ns) {
         // Swinging back to what it showed before its last swing, the block
         // would complete a flash.
         bool flash = !blockSwings(b, before_.data(), pixels);
-        bool strobe = ns - block.lastSwing < STROBE_NS;
-        bool flashesSpent = flash && ns - block.returns[0] < NS_PER_SECOND;
-        if (block.held || strobe || flashesSpent) {
+        int64_t since = refresh - block.lastSwing;
+        bool quick = flash && since <= STROBE_REFRESHES;
+        bool repeated = flash && block.lastWasFlash &&
+                        (setting_ == FlashSetting::Reduced || since <= REPEAT_REFRESHES);
+        bool flashesSpent =
+            flash && refreshStart(refresh) - refreshStart(block.returns[0]) < NS_PER_SECOND;
+        // A strobe holds on its first state: a quick swing back is held at
+        // once, unless it follows a swing back let through as any other (a
+        // strobe a busy host stretched), when it is the strobe back on its
+        // first state, shown and then held there.
+        bool backOnFirstState = repeated && !block.lastWasCatchUp;
+        if (block.held || flashesSpent || (quick && !backOnFirstState)) {
             block.held = true;
             continue;
         }
         if (flash) {
             std::move(block.returns + 1, block.returns + FLASHES_PER_SECOND, block.returns);
-            block.returns[FLASHES_PER_SECOND - 1] = ns;
+            block.returns[FLASHES_PER_SECOND - 1] = refresh;
         }
-        block.lastSwing = ns;
+        block.lastSwing = refresh;
+        block.lastWasFlash = flash;
+        block.lastWasCatchUp = block.released;
+        block.released = false;
         copyBlock(b, shown_.data(), before_.data());
         copyBlock(b, pixels, shown_.data());
+        block.held = repeated;
     }
     size_t size = static_cast<size_t>(width) * height;
     std::memcpy(given_.data(), pixels, size * sizeof(uint32_t));

@@ -1,16 +1,25 @@
-// Reduced flashing: a filter between the frame the window is about to show
-// and the screen, so that no part of the screen flashes more than three times
-// a second. A flash is a pair of opposite swings, of brightness (a tenth of
-// the whole range, the darker side below four fifths) or of saturated red, as
-// the accessibility guidelines count them. The screen is judged in blocks of
-// a 16 x 20 grid, a block swinging when a tenth of it does. A block whose
-// frame would swing again within two refreshes of its last swing is
-// strobing, and shows what it last showed until its frame has been steady
-// for a moment. The game's strobes (the fatal flash, the row blink, the bonus
-// band) so hold still on their first state: the fatal flash stays red, its
-// message readable on it. Besides, no block swings back to what it showed
-// before (a flash) more than three times in any second. Pieces moving and
-// fades pass as they are.
+// A filter between the frame the window (or the page) is about to show and
+// the screen, so that no part of the screen flashes more than three times a
+// second, whatever the game's palette does. A flash is a pair of opposite
+// swings, of brightness (a tenth of the whole range, the darker side below
+// four fifths) or of saturated red, as the accessibility guidelines count
+// them. The screen is judged in blocks of a 16 x 20 grid, a block swinging
+// when a tenth of it does; a block that swings back to what it showed before
+// its last swing completes a flash.
+//
+// Time is counted in the machine's refreshes, never the host's clock, so a
+// host that shows its frames late sees the same strobes held. A block
+// strobes when it swings back within two refreshes of its last swing, or
+// when it swings back twice running, each soon after the swing before (the
+// game's strobes stretched by a busy host). A strobing block holds still on
+// the strobe's first state; no block completes more than three flashes in
+// any second. The two settings differ in how long a strobing block holds:
+// - General (the default): it may take up the game's frame again half a
+//   second after its last swing, so a strobe is shown as a slow blink.
+// - Reduced (reduced flashing on): it holds until the game's frame has kept
+//   still for a quarter of a second, and takes any second swing back in a
+//   row for a strobe.
+// Pieces moving and fades pass as they are.
 //
 // Presentation only: the game's screen, palette and clock never see it.
 #pragma once
@@ -18,32 +27,52 @@
 #include <cstdint>
 #include <vector>
 
+enum class FlashSetting { General, Reduced };
+
 class FlashLimiter {
   public:
+    explicit FlashLimiter(FlashSetting setting = FlashSetting::General) : setting_(setting) {}
+
     // Rewrites the frame (ARGB, row-major, width x height) into what may be
-    // shown at ns. A frame of another size (the text screen after the
-    // graphics) starts afresh.
-    void filter(uint32_t* pixels, int width, int height, int64_t ns);
+    // shown at the given refresh of the machine. A frame of another size (the
+    // text screen after the graphics) starts afresh. Refreshes never count
+    // backwards: an earlier one counts as the last.
+    void filter(uint32_t* pixels, int width, int height, int64_t refresh);
     // True while a block shows an earlier frame than the one it was given:
     // the window must then offer its frame again at the next refresh, even
     // unchanged, until the block may catch up.
     bool holding() const;
+    FlashSetting setting() const { return setting_; }
 
     static constexpr int COLUMNS = 16;
     static constexpr int ROWS = 20;
-    // A swing or a return within this time of the last is a strobe: the
-    // game's strobes change at every refresh, nothing a player does changes
-    // a block that fast twice.
-    static constexpr int64_t STROBE_NS = 30000000;
-    // How long a strobing block's frame must keep still before it is shown.
-    static constexpr int64_t SETTLE_NS = 100000000;
     static constexpr int FLASHES_PER_SECOND = 3;
+    // A swing back within this many refreshes of the last swing is a strobe
+    // at once: the game's strobes change at every refresh or two, nothing a
+    // player does changes a block that fast twice. A falling piece moves a
+    // row a tick, three refreshes at the least.
+    static constexpr int64_t STROBE_REFRESHES = 2;
+    // A second swing back in a row, within this many refreshes of the swing
+    // before it, is a strobe too: a piece that passes a block swings it back
+    // once, a strobe again and again. Reduced takes any second swing back
+    // in a row for a strobe, however slowly a busy host shows it.
+    static constexpr int64_t REPEAT_REFRESHES = 12;
+    // How long a strobing block's frame must keep still before it is shown:
+    // as many refreshes and as many frames, for a busy host shows few frames
+    // in many refreshes, and a strobe may look still between two of them.
+    static constexpr int64_t SETTLE_REFRESHES = 18;
+    // General: how long a strobing block shows one state at the least.
+    static constexpr int64_t PACE_REFRESHES = 36;
 
   private:
     struct Block {
         int64_t returns[FLASHES_PER_SECOND]; // the last flashes let through, oldest first
         int64_t lastSwing;                   // the last swing let through
+        bool lastWasFlash;                   // and whether it swung back
+        bool lastWasCatchUp;                 // or came as a held block caught up
+        bool released;                       // let go since the last swing let through
         int64_t frameSwing;                  // when the given frame last swung
+        int64_t stillFrames;                 // the frames given since
         bool held;
     };
 
@@ -52,13 +81,17 @@ class FlashLimiter {
     };
     void start(const uint32_t* pixels, int width, int height);
     Bounds boundsOf(int block) const;
-    // Whether a quarter of the block's samples swing from one frame to the other.
+    // Whether a tenth of the block's samples swing from one frame to the other.
     bool blockSwings(int block, const uint32_t* from, const uint32_t* to);
     bool swings(uint32_t from, uint32_t to);
     void copyBlock(int block, const uint32_t* from, uint32_t* to) const;
+    // Whether the held block may take up the given frame again.
+    bool mayRelease(const Block& block, int64_t refresh) const;
 
+    FlashSetting setting_;
     int width_ = 0;
     int height_ = 0;
+    int64_t refresh_ = 0;
     std::vector<uint32_t> shown_;
     std::vector<uint32_t> given_;  // the frame given last time
     std::vector<uint32_t> before_; // each block as shown before its last swing

@@ -53,7 +53,7 @@ class WindowBackend : public Backend {
         liveWindow = this;
         // Black, not whatever the window held, until the first refresh.
         takeFrame();
-        presenter_->present(shown_, false);
+        presenter_->present(shown_, false, lastRefresh_);
     }
 
     ~WindowBackend() override {
@@ -99,7 +99,7 @@ class WindowBackend : public Backend {
             // has caught up with the screen.
             if (screenChanged() || presenter_->holding()) {
                 takeFrame();
-                presenter_->present(shown_, false);
+                presenter_->present(shown_, false, refresh);
                 lastPresent_ = std::chrono::steady_clock::now();
             }
         }
@@ -261,7 +261,7 @@ class WindowBackend : public Backend {
         else
             pausedTotal_ += hostNow() - pausedAt_;
         paused_ = paused;
-        presenter_->present(shown_, paused_);
+        presenter_->present(shown_, paused_, lastRefresh_);
     }
 
     void toggleFullscreen() {
@@ -270,7 +270,7 @@ class WindowBackend : public Backend {
     }
 
     bool screenChanged() const {
-        if (textMode != shown_.text ||
+        if (textMode != shown_.text || anyKeyPrompt != shown_.anyKeyPrompt ||
             std::memcmp(shown_.palette, displayPalette, sizeof shown_.palette) != 0)
             return true;
         if (textMode)
@@ -281,6 +281,7 @@ class WindowBackend : public Backend {
     // The frame is copied whole at the refresh, as the monitor would scan it.
     void takeFrame() {
         shown_.text = textMode;
+        shown_.anyKeyPrompt = anyKeyPrompt;
         std::memcpy(shown_.palette, displayPalette, sizeof shown_.palette);
         if (textMode)
             std::memcpy(shown_.page, textPage, sizeof shown_.page);
@@ -406,8 +407,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     }
     // After the renderer, which may have made the window again.
     SDL_SetWindowMinimumSize(window, MINIMUM_WINDOW_WIDTH, MINIMUM_WINDOW_HEIGHT);
-    if (setup.reducedFlashing)
-        presenter->limitFlashes(std::make_unique<FlashLimiter>());
+    presenter->limitFlashes(setup.reducedFlashing ? FlashSetting::Reduced : FlashSetting::General);
     watchTheWindow(window);
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss);
 }

@@ -3,7 +3,6 @@
 #include "machine/text_font.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -12,6 +11,9 @@ constexpr uint32_t OPAQUE = 0xFF000000u;
 constexpr uint32_t LABEL_INK = 0xFFFFFFFFu;
 constexpr uint32_t LABEL_SHADOW = 0xFF000000u;
 constexpr char PAUSED_LABEL[] = "Paused";
+constexpr char ANY_KEY_LABEL[] = "Press any key to quit";
+// The prompt sits low, clear of the message at the top of the text screen.
+constexpr int ANY_KEY_LABEL_FROM_TOP = 3; // quarters of the height
 
 // The held picture keeps three eighths of its light: still readable, but
 // plainly not running.
@@ -26,18 +28,19 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
     return OPAQUE | redBlue | green;
 }
 
-// The label in the text screen's font, one glyph dot covering scale x scale
-// picture pixels, centred, with a shadow below and to the right.
-void drawPausedLabel(uint32_t* pixels, int width, int height) {
+// A label in the text screen's font, one glyph dot covering scale x scale
+// picture pixels, centred across with its middle at centreY, with a shadow
+// below and to the right.
+void drawLabel(uint32_t* pixels, int width, const char* label, int centreY) {
     int scale = std::max(1, width / SCREEN_WIDTH);
-    int length = static_cast<int>(sizeof PAUSED_LABEL) - 1;
+    int length = static_cast<int>(std::strlen(label));
     int left = (width - length * TEXT_GLYPH_WIDTH * scale) / 2;
-    int top = (height - TEXT_GLYPH_HEIGHT * scale) / 2;
+    int top = centreY - TEXT_GLYPH_HEIGHT * scale / 2;
     for (int shadow = 1; shadow >= 0; shadow--) {
         uint32_t colour = shadow ? LABEL_SHADOW : LABEL_INK;
         int offset = shadow * scale;
         for (int c = 0; c < length; c++) {
-            const uint8_t* glyph = textGlyph(static_cast<unsigned char>(PAUSED_LABEL[c]));
+            const uint8_t* glyph = textGlyph(static_cast<unsigned char>(label[c]));
             for (int y = 0; y < TEXT_GLYPH_HEIGHT * scale; y++)
                 for (int x = 0; x < TEXT_GLYPH_WIDTH * scale; x++)
                     if (glyph[y / scale] & (0x80 >> (x / scale)))
@@ -119,20 +122,12 @@ SDL_Rect pictureRect(int width, int height) {
     return rect;
 }
 
-void Presenter::present(const Frame& frame, bool paused) {
+void Presenter::present(const Frame& frame, bool paused, int64_t refresh) {
     paused_ = paused;
+    prompt_ = frame.anyKeyPrompt;
     frameColours(frame, shown_, sourceWidth_, sourceHeight_);
-    if (limiter_) {
-        int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
-        limiter_->filter(shown_.data(), sourceWidth_, sourceHeight_, ns);
-    }
+    limiter_.filter(shown_.data(), sourceWidth_, sourceHeight_, refresh);
     repeat();
-}
-
-void Presenter::limitFlashes(std::unique_ptr<FlashLimiter> limiter) {
-    limiter_ = std::move(limiter);
 }
 
 void Presenter::repeat() {
@@ -158,8 +153,10 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
     if (paused_) {
         for (uint32_t& colour : source_)
             colour = dimmed(colour);
-        drawPausedLabel(source_.data(), sourceWidth_, sourceHeight_);
-    }
+        drawLabel(source_.data(), sourceWidth_, PAUSED_LABEL, sourceHeight_ / 2);
+    } else if (prompt_)
+        drawLabel(source_.data(), sourceWidth_, ANY_KEY_LABEL,
+                  sourceHeight_ * ANY_KEY_LABEL_FROM_TOP / 4);
     SDL_Rect rect = pictureRect(width, height);
     if (rect.w <= 0 || rect.h <= 0)
         return;

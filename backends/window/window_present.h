@@ -25,6 +25,7 @@ struct Frame {
     uint8_t screen[FRAME_BUFFER_SIZE] = {};
     uint8_t palette[PALETTE_BYTES] = {};
     char page[TEXT_ROWS][TEXT_COLUMNS] = {};
+    bool anyKeyPrompt = false; // drawn over the picture, see promptForAnyKey
 };
 
 // The DAC keeps six bits; the top two are repeated below so that 63 is full.
@@ -46,12 +47,13 @@ class Presenter {
     static std::unique_ptr<Presenter> create(SDL_Window* window, std::string& error);
     virtual ~Presenter() = default;
 
-    // Shows the frame; dimmed and marked "Paused" while the machine is held.
-    void present(const Frame& frame, bool paused);
-    // With reduced flashing: every frame passes the limiter before it is
-    // shown, and holding says it still shows an older picture than the frame.
-    void limitFlashes(std::unique_ptr<FlashLimiter> limiter);
-    bool holding() const { return limiter_ && limiter_->holding(); }
+    // Shows the frame of the machine's given refresh, through the flash
+    // limiter; dimmed and marked "Paused" while the machine is held.
+    void present(const Frame& frame, bool paused, int64_t refresh);
+    // The window backend sets how strictly flashes are limited, once.
+    void limitFlashes(FlashSetting setting) { limiter_ = FlashLimiter(setting); }
+    // The limiter still shows an older picture than the frame.
+    bool holding() const { return limiter_.holding(); }
     // The last frame again, for a resized or uncovered window.
     void repeat();
     // The window's pixels as last presented (ARGB), for the tests.
@@ -69,7 +71,8 @@ class Presenter {
     void compose(uint32_t* pixels, int pitch, int width, int height);
 
     bool paused_ = false;
-    std::unique_ptr<FlashLimiter> limiter_;
+    bool prompt_ = false;
+    FlashLimiter limiter_;
     // The frame's colours at its own resolution, as the limiter let them
     // through, and the same dimmed for a pause.
     std::vector<uint32_t> shown_;

@@ -67,6 +67,25 @@ async function playAndQuit(page, { seed, initials, drops = 1, moves = 24 }) {
   await press(page, 'KeyQ', random);
 }
 
+// How often a corner of the canvas changes colour over 90 of the page's
+// frames (a second and a half), and the colours it shows.
+function canvasChanges(page) {
+  return page.evaluate(async () => {
+    const context = document.getElementById('screen').getContext('2d');
+    const seen = new Set();
+    let last = null;
+    let changes = 0;
+    for (let i = 0; i < 90; i++) {
+      await new Promise(requestAnimationFrame);
+      const colour = context.getImageData(2, 2, 1, 1).data.join();
+      changes += last !== null && colour !== last;
+      last = colour;
+      seen.add(colour);
+    }
+    return { colours: seen.size, changes };
+  });
+}
+
 // The colours a corner of the canvas shows over 30 of the page's frames.
 function canvasColours(page) {
   return page.evaluate(async () => {
@@ -174,10 +193,15 @@ test('a save the browser cannot keep leaves the old record and says so', async (
     };
   });
   await playAndQuit(page, { seed: 11, initials: 'new', drops: 2, moves: 0 });
-  // The failed save ends the game with a flash that waits for a key: red
-  // and not at every refresh on the canvas, steady once the switch is on.
+  // The failed save ends the game with a flash that waits for a key, and
+  // says so. On the canvas it pulses slowly, three flashes a second at the
+  // most (six changes), and holds still once the switch is on.
   await pause(1000);
-  assert.ok((await canvasColours(page)).size > 1, 'the flash flickers on the canvas');
+  const pulse = await canvasChanges(page);
+  assert.ok(pulse.colours > 1, 'the flash still pulses on the canvas');
+  assert.ok(pulse.changes <= 9, `${pulse.changes} changes in a second and a half`);
+  assert.equal(await page.$eval('#prompt', (element) => !element.hidden && element.textContent),
+               'Press any key to quit');
   await page.click('#reduced-flashing');
   await pause(300);
   assert.equal((await canvasColours(page)).size, 1, 'the switch holds the flash still');
