@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     std::string error;
     Backend* recorder = createRecordingBackend(
         createBrowserBackend(setup),
-        {RECORDING, KAPLIX_VERSION, std::vector<std::string>(argv + 1, argv + argc)}, error);
+        {RECORDING, KAPLIX_VERSION, std::vector<std::string>(argv + 1, argv + argc), {}}, error);
     if (!recorder) {
         std::fprintf(stderr, "kaplix: %s\n", error.c_str());
         return 1;
