@@ -77,7 +77,7 @@ std::vector<std::string> dataDirectories() {
     std::vector<std::string> places = {KAPLIX_DATA_DIR};
     std::string beside = executableDirectory();
     if (!beside.empty()) {
-        places.push_back(beside + "/../share/kaplix");
+        places.push_back(beside + "/" KAPLIX_DATA_FROM_GAME);
         places.push_back(beside);
     }
     return places;

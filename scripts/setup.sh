@@ -3,7 +3,7 @@
 # Usage: . scripts/setup.sh; kaplix_setup BUILD_DIR CMAKE_ARGS...
 
 KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev"
-KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev desktop-file-utils appstream mandoc dpkg-dev file"
+KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev desktop-file-utils appstream mandoc dpkg-dev file lintian binutils gzip"
 KAPLIX_FUZZ_PACKAGES="clang libclang-rt-dev"
 # The browser build and its tests; Debian's emscripten optimises its output
 # with Debian's acorn, and the page is served by Debian's Python.
