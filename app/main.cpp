@@ -77,7 +77,7 @@ std::vector<std::string> dataDirectories() {
     std::vector<std::string> places = {KAPLIX_DATA_DIR};
     std::string beside = executableDirectory();
     if (!beside.empty()) {
-        places.push_back(beside + "/../share/kaplix");
+        places.push_back(beside + "/" KAPLIX_DATA_FROM_GAME);
         places.push_back(beside);
     }
     return places;
@@ -112,7 +112,7 @@ std::vector<std::string> moduleDirectories() {
     std::string beside = executableDirectory();
     if (!beside.empty()) {
         places.push_back(beside);
-        places.push_back(beside + "/../" KAPLIX_MODULE_SUBDIR);
+        places.push_back(beside + "/" KAPLIX_MODULE_FROM_GAME);
     }
     places.push_back(KAPLIX_MODULE_DIR);
     return places;

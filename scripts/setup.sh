@@ -4,9 +4,9 @@
 
 KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev"
 # Xvfb: a real X server for the window tests that take the window away, and
-# for measuring the window.
+# for measuring the window; lintian for the package.
 KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev desktop-file-utils appstream mandoc dpkg-dev file
-    libxext-dev xvfb xdotool"
+    libxext-dev xvfb xdotool lintian binutils gzip"
 KAPLIX_FUZZ_PACKAGES="clang libclang-rt-dev"
 # The browser build and its tests; Debian's emscripten optimises its output
 # with Debian's acorn, and the page is served by Debian's Python.
