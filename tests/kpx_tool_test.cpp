@@ -345,6 +345,14 @@ TEST_F(KpxTool, FromPngRefusesAnythingElseWithOneReasonAndNoOutput) {
         if (!content.empty())
             writeBytes(in, content);
         auto run = kpx("from-png " + in + " " + out);
+        // --fit takes any kind of PNG, but no other size and no damage.
+        auto fitted = kpx("from-png " + in + " " + out + " --fit");
+        bool fits = says.find("not a paletted") == 0 || says.find("bit depth") != std::string::npos;
+        EXPECT_EQ(fitted.status, fits ? 0 : 1) << what << ": " << fitted.err;
+        if (!fits) {
+            EXPECT_EQ(fitted.err.rfind("kaplix-kpx: " + in + ": ", 0), 0u) << what << fitted.err;
+        }
+        std::filesystem::remove(out);
         EXPECT_EQ(run.status, 1) << what;
         EXPECT_EQ(run.err.rfind("kaplix-kpx: " + in + ": ", 0), 0u) << what << ": " << run.err;
         EXPECT_NE(run.err.find(says), std::string::npos) << what << ": " << run.err;
