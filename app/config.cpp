@@ -5,6 +5,7 @@
 #include "machine/named_files.h"
 #include "machine/quoted.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,10 @@ constexpr size_t MAX_CONFIG_BYTES = 1 << 20;
 
 const char* const CONFIG_HEADER =
     "# Kaplix's own settings, apart from the game's KAPLIX.CFG. Each line is\n"
-    "# \"key = value\"; a line starting with # is a comment. The command line\n"
-    "# overrides what this file says (kaplix --help lists the options).\n";
+    "# \"key = value\"; a # at the start of a word begins a comment, to the end\n"
+    "# of the line. A switch is yes or no (true, false, on, off also do, in any\n"
+    "# case). The command line overrides what this file says (kaplix --help\n"
+    "# lists the options).\n";
 
 std::string trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(" \t\r");
@@ -32,14 +35,28 @@ const char* yesNo(bool value) {
     return value ? "yes" : "no";
 }
 
+// The words a player would write for a switch, in any case; anything else,
+// a digit included, is named rather than guessed at.
 bool parseYesNo(const std::string& text, bool& value) {
-    if (text == "yes" || text == "true" || text == "on" || text == "1")
+    std::string word = text;
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "yes" || word == "true" || word == "on")
         value = true;
-    else if (text == "no" || text == "false" || text == "off" || text == "0")
+    else if (word == "no" || word == "false" || word == "off")
         value = false;
     else
         return false;
     return true;
+}
+
+// A '#' that starts a word ends the line's text, so that a value can carry
+// its comment as the file of defaults shows; a '#' inside a word is kept.
+std::string withoutComment(const std::string& line) {
+    for (size_t i = 0; i < line.size(); i++)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    return line;
 }
 
 std::string parentOf(const std::string& path) {
@@ -115,8 +132,8 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
     std::istringstream file(text);
     std::string line;
     for (int number = 1; std::getline(file, line); number++) {
-        line = trimmed(line);
-        if (line.empty() || line[0] == '#')
+        line = trimmed(withoutComment(line));
+        if (line.empty())
             continue;
         auto warn = [&](const std::string& why) {
             warnings.push_back(name + ":" + std::to_string(number) + ": " + why);

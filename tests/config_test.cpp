@@ -127,13 +127,108 @@ TEST(ConfigFile, ABadLineIsNamedWithItsNumberAndTheRestStillApplies) {
         path + ":5: not a \"key = value\" line",
         path + ":6: unknown host key 'Hyper Key'",
         path + ":7: unknown PC key 'teleport'",
-        path + ":8: a binding needs a host key and then a PC key",
+        path + ":8: a PC key is missing after the host key 'x'",
     };
     EXPECT_EQ(warnings, expected);
     EXPECT_FALSE(setup.fullscreen);
     EXPECT_TRUE(setup.reducedFlashing);
     EXPECT_EQ(setup.width, 960);
     EXPECT_TRUE(sameBindings(setup.bindings, {binding("Left Alt kp5")}));
+}
+
+// The player copies the README's sample, trailing comments and all.
+TEST(ConfigFile, TheReadmesSampleIsTakenWithoutAWarning) {
+    std::string readme = readFile(KAPLIX_README);
+    size_t section = readme.find("## The config file");
+    ASSERT_NE(section, std::string::npos);
+    size_t begin = readme.find("```\n", section) + 4, end = readme.find("```", begin);
+    ASSERT_LT(begin, end);
+    std::string sample = readme.substr(begin, end - begin);
+    ASSERT_NE(sample.find("# --"), std::string::npos) << "the sample carries its comments";
+    std::string path = temporaryDirectory() + "/kaplix.conf";
+    writeFile(path, sample);
+    WindowSetup setup;
+    setup.fullscreen = setup.reducedFlashing = true;
+    setup.gamepad = setup.pauseOnFocusLoss = false;
+    EXPECT_EQ(loadConfig(path, setup), std::vector<std::string>{});
+    EXPECT_FALSE(setup.fullscreen);
+    EXPECT_FALSE(setup.reducedFlashing);
+    EXPECT_TRUE(setup.gamepad);
+    EXPECT_TRUE(setup.pauseOnFocusLoss);
+    EXPECT_EQ(setup.width, 960);
+    EXPECT_EQ(setup.height, 720);
+    EXPECT_TRUE(sameBindings(setup.bindings, {binding("Right Ctrl kp5")}));
+}
+
+TEST(ConfigFile, ASwitchTakesItsSixWordsInAnyCaseAndNamesAnythingElse) {
+    struct Case {
+        const char* value;
+        std::optional<bool> reads; // nothing: a warning, the default kept
+    };
+    const Case cases[] = {
+        {"yes", true},        {"YES", true},      {"True", true},   {"on", true},   {"oN", true},
+        {"no", false},        {"No", false},      {"FALSE", false}, {"off", false}, {"Off", false},
+        {"yes # mine", true}, {"off\t#x", false}, {"1", {}},        {"0", {}},      {"y", {}},
+        {"truely", {}},       {"yes#", {}},       {"", {}},         {"yes no", {}}, {"#", {}},
+    };
+    std::string path = temporaryDirectory() + "/kaplix.conf";
+    for (const Case& c : cases) {
+        writeFile(path, std::string("gamepad = ") + c.value + "\n");
+        for (bool start : {false, true}) {
+            WindowSetup setup;
+            setup.gamepad = start;
+            std::vector<std::string> warnings = loadConfig(path, setup);
+            if (c.reads) {
+                EXPECT_TRUE(warnings.empty()) << c.value << ": " << warnings[0];
+                EXPECT_EQ(setup.gamepad, *c.reads) << c.value;
+            } else {
+                ASSERT_EQ(warnings.size(), 1u) << c.value;
+                EXPECT_EQ(warnings[0].rfind(path + ":1: gamepad is yes or no, not '", 0), 0u)
+                    << warnings[0];
+                EXPECT_EQ(setup.gamepad, start) << c.value;
+            }
+        }
+    }
+}
+
+// A comment may follow any value; a '#' inside a word is the value's own.
+TEST(ConfigFile, ACommentAfterAValueIsCutOff) {
+    std::string path = temporaryDirectory() + "/kaplix.conf";
+    writeFile(path, "window_size = 1024x768 # mine\n"
+                    "bind = Left Alt kp5\t# turn\n"
+                    "bind = x space#\n"
+                    "   # indented comment\n");
+    WindowSetup setup;
+    std::vector<std::string> warnings = loadConfig(path, setup);
+    EXPECT_EQ(warnings, std::vector<std::string>{path + ":3: unknown PC key 'space#'"});
+    EXPECT_EQ(setup.width, 1024);
+    EXPECT_EQ(setup.height, 768);
+    EXPECT_TRUE(sameBindings(setup.bindings, {binding("Left Alt kp5")}));
+}
+
+// A binding that names only a host key, even one of two words whose first
+// is a host key of its own, says the PC key is missing.
+TEST(ConfigFile, ABindingWithoutAPcKeySaysSo) {
+    struct Case {
+        const char* value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Right Ctrl", "a PC key is missing after the host key 'Right Ctrl'"},
+        {"Left Alt  # for the laptop", "a PC key is missing after the host key 'Left Alt'"},
+        {"Keypad 0", "a PC key is missing after the host key 'Keypad 0'"},
+        {"x", "a PC key is missing after the host key 'x'"},
+        {"", "a binding needs a host key and then a PC key"},
+        {"Right Ctlr", "unknown PC key 'Ctlr'"},
+        {"Hyper kp5", "unknown host key 'Hyper'"},
+    };
+    std::string path = temporaryDirectory() + "/kaplix.conf";
+    for (const Case& c : cases) {
+        writeFile(path, std::string("bind = ") + c.value + "\n");
+        WindowSetup setup;
+        EXPECT_EQ(loadConfig(path, setup), std::vector<std::string>{path + ":1: " + c.says})
+            << c.value;
+    }
 }
 
 TEST(ConfigFile, AFileThatCannotBeReadOrWrittenLeavesTheDefaultsWithAWarning) {

@@ -276,19 +276,29 @@ TEST_F(KpxTool, ARoundTripThroughAPalettedPngKeepsPixelsAndPalette) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3) << "temporary files";
 }
 
+// A picture of the conventions whose palette stops at entry 100, and whose
+// first free entries are colours of 8 bits that no DAC value expands to.
 TEST_F(KpxTool, FromPngRoundsColoursAndLeavesMissingEntriesBlack) {
-    Png png = pattern(W, H);
-    png.colormap.resize(3 * 20);
-    std::memcpy(png.colormap.data(), "\xff\x80\x03\x02\x82\xc8", 6);
-    for (uint8_t& index : png.pixels)
-        index %= 20;
+    constexpr int ENTRIES = 100, FREE = BLOCK_SHADES_LAST + 1;
+    Bytes picture = goodPicture();
+    Png png{W, H, true, {}, {}};
+    for (int i = 0; i < ENTRIES; i++)
+        for (int c = 0; c < 3; c++)
+            png.colormap.push_back(uint8_t((dac(picture, i)[c] << 2) | (dac(picture, i)[c] >> 4)));
+    std::memcpy(&png.colormap[3 * FREE], "\xff\x80\x03\x02\x82\xc8", 6);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            png.pixels.push_back(pixel(picture, x, y) < ENTRIES ? pixel(picture, x, y)
+                                                                : FREE + pixel(picture, x, y) % 2);
     writeBytes(path("in.png"), pngBytes(png));
-    ASSERT_EQ(kpx("from-png " + path("in.png") + " " + path("out.kpx")).status, 0);
-    Bytes picture = readBytes(path("out.kpx"));
-    ASSERT_EQ(picture.size(), PICTURE_SIZE);
-    EXPECT_EQ(Bytes(dac(picture, 0), dac(picture, 2)), Bytes({63, 32, 1, 0, 32, 49}));
-    EXPECT_EQ(Bytes(dac(picture, 20), dac(picture, 256)), Bytes(3 * 236, 0));
-    EXPECT_EQ(pixel(picture, 3, 1), 14);
+    auto run = kpx("from-png " + path("in.png") + " " + path("out.kpx"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    Bytes back = readBytes(path("out.kpx"));
+    ASSERT_EQ(back.size(), PICTURE_SIZE);
+    EXPECT_EQ(Bytes(dac(back, FREE), dac(back, FREE + 2)), Bytes({63, 32, 1, 0, 32, 49}));
+    EXPECT_EQ(Bytes(dac(back, ENTRIES), dac(back, 256)), Bytes(3 * (256 - ENTRIES), 0));
+    EXPECT_EQ(Bytes(dac(back, 0), dac(back, FREE)), Bytes(dac(picture, 0), dac(picture, FREE)));
+    EXPECT_TRUE(std::equal(back.begin() + 4, back.begin() + PALETTE_START, png.pixels.begin()));
 }
 
 TEST_F(KpxTool, ScaleCorrectsTheAspectToFourByThree) {
@@ -335,6 +345,14 @@ TEST_F(KpxTool, FromPngRefusesAnythingElseWithOneReasonAndNoOutput) {
         if (!content.empty())
             writeBytes(in, content);
         auto run = kpx("from-png " + in + " " + out);
+        // --fit takes any kind of PNG, but no other size and no damage.
+        auto fitted = kpx("from-png " + in + " " + out + " --fit");
+        bool fits = says.find("not a paletted") == 0 || says.find("bit depth") != std::string::npos;
+        EXPECT_EQ(fitted.status, fits ? 0 : 1) << what << ": " << fitted.err;
+        if (!fits) {
+            EXPECT_EQ(fitted.err.rfind("kaplix-kpx: " + in + ": ", 0), 0u) << what << fitted.err;
+        }
+        std::filesystem::remove(out);
         EXPECT_EQ(run.status, 1) << what;
         EXPECT_EQ(run.err.rfind("kaplix-kpx: " + in + ": ", 0), 0u) << what << ": " << run.err;
         EXPECT_NE(run.err.find(says), std::string::npos) << what << ": " << run.err;
@@ -343,6 +361,184 @@ TEST_F(KpxTool, FromPngRefusesAnythingElseWithOneReasonAndNoOutput) {
         std::filesystem::remove(in);
         EXPECT_TRUE(std::filesystem::is_empty(dir)) << what << ": a file was left behind";
     }
+}
+
+// The game's own picture saved again by an editor that sorted its palette,
+// and a photo: each refused with what is wrong and the way out.
+TEST_F(KpxTool, FromPngRefusesAPictureThatBreaksTheConventions) {
+    Bytes picture = goodPicture();
+    Png sorted{W, H, true, {}, {}};
+    for (int i = 255; i >= 0; i--)
+        for (int c = 0; c < 3; c++)
+            sorted.colormap.push_back(
+                uint8_t((dac(picture, i)[c] << 2) | (dac(picture, i)[c] >> 4)));
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            sorted.pixels.push_back(uint8_t(255 - pixel(picture, x, y)));
+    const std::tuple<const char*, Bytes, std::string> cases[] = {
+        {"palette reversed", pngBytes(sorted), "not a picture of the game's conventions:\n  "},
+        {"a photo", pngBytes({W, H, false, Bytes(3 * W * H, 90), {}}), "not a paletted PNG"},
+    };
+    for (const auto& [what, content, says] : cases) {
+        writeBytes(path("in.png"), content);
+        auto run = kpx("from-png " + path("in.png") + " " + path("out.kpx"));
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_NE(run.err.find(path("in.png") + ": " + says), std::string::npos) << what << run.err;
+        EXPECT_NE(run.err.find("--fit"), std::string::npos) << what << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(path("out.kpx"))) << what;
+    }
+    writeBytes(path("in.png"), pngBytes(sorted));
+    auto reversed = kpx("from-png " + path("in.png") + " " + path("out.kpx"));
+    EXPECT_NE(reversed.err.find("\n  entry 1 ("), std::string::npos) << reversed.err;
+}
+
+// A photo-like image: gradients, a bright disc and noise, every pixel apart
+// from its neighbours, as a camera would give.
+Bytes photo() {
+    Bytes rgb;
+    uint32_t noise = 12345;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            noise = noise * 1103515245 + 12345;
+            int grain = int(noise >> 27) - 16;
+            double sun = std::max(0.0, 1 - std::hypot(x - 250, y - 40) / 30);
+            double r = 40 + 180.0 * y / H + 200 * sun, g = 60 + 120.0 * x / W + 150 * sun,
+                   b = 200 - 150.0 * y / H + 40 * sun;
+            for (double c : {r, g, b})
+                rgb.push_back(uint8_t(std::clamp(int(c) + grain, 0, 255)));
+        }
+    return rgb;
+}
+
+// The photo in one of libpng's formats, and what the screen should show of
+// it: grey as grey, what is transparent over black.
+struct PhotoFormat {
+    const char* name;
+    png_uint_32 format;
+};
+
+std::pair<Bytes, Bytes> photoAs(png_uint_32 format) {
+    const Bytes rgb = photo();
+    Bytes pixels, shown, colormap;
+    for (size_t i = 0; i < size_t(W) * H; i++) {
+        const uint8_t* c = &rgb[3 * i];
+        uint8_t grey = uint8_t((c[0] * 77 + c[1] * 150 + c[2] * 29) >> 8);
+        uint8_t alpha = uint8_t(i % W < W / 2 ? 255 : 255 * (i / W) / (H - 1));
+        auto cube = [](uint8_t v) { return uint8_t((v * 5 + 127) / 255); };
+        switch (format) {
+        case PNG_FORMAT_RGB:
+            pixels.insert(pixels.end(), c, c + 3);
+            shown.insert(shown.end(), c, c + 3);
+            break;
+        case PNG_FORMAT_RGBA:
+            pixels.insert(pixels.end(), {c[0], c[1], c[2], alpha});
+            for (int k = 0; k < 3; k++)
+                shown.push_back(uint8_t((c[k] * alpha + 127) / 255));
+            break;
+        case PNG_FORMAT_GRAY:
+            pixels.push_back(grey);
+            shown.insert(shown.end(), {grey, grey, grey});
+            break;
+        case PNG_FORMAT_GA:
+            pixels.insert(pixels.end(), {grey, alpha});
+            shown.insert(shown.end(), 3, uint8_t((grey * alpha + 127) / 255));
+            break;
+        default: // six levels a component, a palette of 216
+            pixels.push_back(uint8_t(36 * cube(c[0]) + 6 * cube(c[1]) + cube(c[2])));
+            for (int k = 0; k < 3; k++)
+                shown.push_back(uint8_t(51 * cube(c[k])));
+        }
+    }
+    for (int i = 0; i < 216; i++)
+        colormap.insert(colormap.end(),
+                        {uint8_t(51 * (i / 36)), uint8_t(51 * (i / 6 % 6)), uint8_t(51 * (i % 6))});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = W, image.height = H;
+    image.format = format;
+    image.colormap_entries = format == PNG_FORMAT_RGB_COLORMAP ? 216 : 0;
+    Bytes bytes(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t size = bytes.size();
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0,
+                                          image.colormap_entries ? colormap.data() : nullptr))
+        << image.message;
+    bytes.resize(size);
+    return {bytes, shown};
+}
+
+// A fitted picture follows the conventions, keeps every pixel of the frames,
+// the panel and the well exactly as the built-in pictures have them, and
+// shows the image in the free entries around them.
+TEST_F(KpxTool, FitMakesAPictureOfTheConventionsOfAnyPng) {
+    const Bytes builtIn = readBytes(std::string(KAPLIX_PICTURES_DIR) + "/KBACK0.KPX");
+    ASSERT_EQ(builtIn.size(), PICTURE_SIZE);
+    constexpr int FREE = BLOCK_SHADES_LAST + 1;
+    constexpr double MEAN_LEEWAY = 10; // of 255, for dithering and the frames' shadows
+    const PhotoFormat formats[] = {{"RGB", PNG_FORMAT_RGB},
+                                   {"RGBA", PNG_FORMAT_RGBA},
+                                   {"grey", PNG_FORMAT_GRAY},
+                                   {"grey and alpha", PNG_FORMAT_GA},
+                                   {"paletted", PNG_FORMAT_RGB_COLORMAP}};
+    for (const PhotoFormat& f : formats) {
+        auto [png, shown] = photoAs(f.format);
+        writeBytes(path("photo.png"), png);
+        auto plain = kpx("from-png " + path("photo.png") + " " + path("photo.kpx"));
+        EXPECT_EQ(plain.status, 1) << f.name << ": only --fit takes a photo";
+        auto run = kpx("from-png " + path("photo.png") + " " + path("photo.kpx") + " --fit");
+        ASSERT_EQ(run.status, 0) << f.name << ": " << run.err;
+        Bytes fitted = readBytes(path("photo.kpx"));
+        ASSERT_EQ(fitted.size(), PICTURE_SIZE) << f.name;
+        EXPECT_EQ(pictureProblems(fitted), std::vector<std::string>()) << f.name;
+        EXPECT_EQ(kpx("check " + path("photo.kpx")).status, 0) << f.name;
+
+        double sums[2][3] = {};
+        int frames = 0, backdrop = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                int frame = builtIn[4 + screenAt(x, y)], index = fitted[4 + screenAt(x, y)];
+                if (frame < FREE) {
+                    frames += index != frame;
+                    continue;
+                }
+                backdrop++;
+                EXPECT_GE(index, FREE) << f.name << " at " << x << ", " << y;
+                for (int c = 0; c < 3; c++) {
+                    sums[0][c] += ((dac(fitted, index)[c] << 2) | (dac(fitted, index)[c] >> 4));
+                    sums[1][c] += shown[3 * (W * y + x) + c];
+                }
+            }
+        EXPECT_EQ(frames, 0) << f.name << ": pixels of the frames changed";
+        for (int c = 0; c < 3; c++)
+            EXPECT_NEAR(sums[0][c] / backdrop, sums[1][c] / backdrop, MEAN_LEEWAY)
+                << f.name << ", component " << c;
+    }
+}
+
+// The fitted picture, as the picture of level 0, is what the game shows
+// around the well once a game has started.
+TEST_F(KpxTool, AFittedPhotoIsTheGamesBackground) {
+    writeBytes(path("photo.png"), photoAs(PNG_FORMAT_RGB).first);
+    std::filesystem::create_directory(path("data"));
+    std::filesystem::create_directory(path("home"));
+    ASSERT_EQ(
+        kpx("from-png " + path("photo.png") + " " + path("data/KBACK0.KPX") + " --fit").status, 0);
+    writeBytes(path("keys.txt"), {'4', '0', '0', ' ', 'e', 'n', 't', 'e', 'r', '\n'});
+    std::string command = std::string(KAPLIX_BINARY) + " --headless --keys " + path("keys.txt") +
+                          " --end-ms 4000 --dir " + path("home") + " --data-dir " + path("data") +
+                          " --dump-screen " + path("screen.kpx") + " 2>" + path("errors.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0) << std::string(KAPLIX_BINARY);
+    Bytes fitted = readBytes(path("data/KBACK0.KPX")), screen = readBytes(path("screen.kpx"));
+    ASSERT_EQ(screen.size(), PICTURE_SIZE);
+    EXPECT_TRUE(
+        std::equal(screen.begin() + PALETTE_START, screen.end(), fitted.begin() + PALETTE_START))
+        << "the palette shown is the picture's";
+    const Bytes builtIn = readBytes(std::string(KAPLIX_PICTURES_DIR) + "/KBACK0.KPX");
+    int differ = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (builtIn[4 + screenAt(x, y)] > BLOCK_SHADES_LAST)
+                differ += screen[4 + screenAt(x, y)] != fitted[4 + screenAt(x, y)];
+    EXPECT_EQ(differ, 0) << "the photo shows wherever the frames leave room";
 }
 
 TEST_F(KpxTool, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
@@ -384,6 +580,7 @@ TEST_F(KpxTool, ABadCommandLineShowsTheUsageAndExitsWithTwo) {
         {"to-png a.kpx a.png --scale 2x", "not '2x'"},
         {"to-png a.kpx a.png --scale", "--scale needs a value"},
         {"from-png a.png a.kpx --scale 2", "unknown option '--scale' for from-png"},
+        {"to-png a.kpx a.png --fit", "unknown option '--fit' for to-png"},
     };
     for (const auto& [args, says] : cases) {
         auto run = kpx(args);

@@ -1,8 +1,10 @@
 // kaplix-kpx: turns a picture or a screen dump into a PNG file and a paletted
-// PNG file back into a picture, and checks a picture against the conventions
-// the game draws by.
+// PNG file back into a picture, or fits any PNG of the screen's size into the
+// game's frames, and checks a picture against the conventions the game draws
+// by.
 
 #include "tools/picture_check.h"
+#include "tools/picture_fit.h"
 
 #include "files/picture_file.h"
 #include "machine/machine.h"
@@ -30,14 +32,27 @@ constexpr int COLOURS = PALETTE_BYTES / 3;
 constexpr int MAX_SCALE = 10;
 // The 4:3 screen shows the 200 rows as tall as 240 square pixels would be.
 constexpr int CORRECTED_HEIGHT = 240;
+// A colour decoded for --fit: red, green, blue and alpha, 8 bits each.
+constexpr int RGB = 3;
+constexpr int RGBA = 4;
+constexpr unsigned OPAQUE = 255;
 
-const char USAGE[] = "usage: kaplix-kpx to-png IN.KPX OUT.png [--scale N]\n"
-                     "       kaplix-kpx from-png IN.png OUT.KPX\n"
-                     "       kaplix-kpx check FILE.KPX\n"
-                     "       kaplix-kpx --help\n"
-                     "to-png writes a paletted PNG of 320 x 200, or with --scale N (1 to 10)\n"
-                     "one of 320N x 240N, corrected to the 4:3 screen. from-png takes only an\n"
-                     "8-bit paletted PNG of 320 x 200. A screen dump reads like a picture.\n";
+const char USAGE[] =
+    "usage: kaplix-kpx to-png IN.KPX OUT.png [--scale N]\n"
+    "       kaplix-kpx from-png IN.png OUT.KPX [--fit]\n"
+    "       kaplix-kpx check FILE.KPX\n"
+    "       kaplix-kpx --help\n"
+    "to-png writes a paletted PNG of 320 x 200, or with --scale N (1 to 10)\n"
+    "one of 320N x 240N, corrected to the 4:3 screen. A screen dump reads like a\n"
+    "picture. from-png takes an 8-bit paletted PNG of 320 x 200 that follows the\n"
+    "game's conventions, as check tells: a few entries below 32 keep their roles\n"
+    "(the outline dark, the glyphs' ground apart from their strokes...), 32 to 87 are\n"
+    "seven ramps of block shades, each lighter than the last, the bonus slots and\n"
+    "the panel's digits lie on the glyph ground, and the empty well shows no\n"
+    "outline or block shade; entries 88 to 255 are free. It refuses any other\n"
+    "picture. from-png --fit takes any PNG of 320 x 200 (RGB, grey, paletted,\n"
+    "with alpha over black): the game's own well frame, panel and palette, with\n"
+    "the image in the free entries around them.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -124,21 +139,26 @@ std::string colourTypeName(int type) {
     return "colour type " + std::to_string(type);
 }
 
-std::string refusalReason(const std::vector<uint8_t>& png, const PngHeader& header) {
+// For --fit only the size matters; without it, the file must be a picture
+// already.
+std::string refusalReason(const std::vector<uint8_t>& png, const PngHeader& header, bool fit) {
     if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0)
         return "not a PNG file";
     if (!header.damage.empty())
         return "a damaged PNG file: " + header.damage;
     if (!header.found)
         return "a damaged PNG file: no image header";
-    if (header.colourType != PNG_COLOR_TYPE_PALETTE)
-        return "not a paletted PNG (it is " + colourTypeName(header.colourType) +
-               "); only 8-bit paletted PNG files can become pictures";
-    if (header.bitDepth != 8)
-        return "a paletted PNG of bit depth " + std::to_string(header.bitDepth) + ", not 8";
     if (header.width != SCREEN_WIDTH || header.height != SCREEN_HEIGHT)
         return std::to_string(header.width) + " x " + std::to_string(header.height) +
                " pixels, not 320 x 200";
+    if (fit)
+        return "";
+    if (header.colourType != PNG_COLOR_TYPE_PALETTE)
+        return "not a paletted PNG (it is " + colourTypeName(header.colourType) +
+               "); only 8-bit paletted PNG files can become pictures as they are "
+               "(--fit makes one of any PNG)";
+    if (header.bitDepth != 8)
+        return "a paletted PNG of bit depth " + std::to_string(header.bitDepth) + ", not 8";
     if (header.paletteEntries > COLOURS)
         return std::to_string(header.paletteEntries) + " palette entries, more than 256";
     return "";
@@ -214,6 +234,51 @@ bool decodePng(PngStream& stream, uint8_t* pixels, png_color* palette, int& entr
     return true;
 }
 
+// Decodes any 320 x 200 PNG into red, green and blue bytes, what is
+// transparent shown over black as the screen around the picture is; false
+// with the reason in stream.error for a damaged file.
+bool decodePngColours(PngStream& stream, std::vector<uint8_t>& rgb) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &stream, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(stream.error, sizeof stream.error, "out of memory");
+        return false;
+    }
+    std::vector<uint8_t> rgba(size_t(RGBA) * SCREEN_WIDTH * SCREEN_HEIGHT);
+    png_bytep rows[SCREEN_HEIGHT];
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        rows[y] = rgba.data() + size_t(RGBA) * SCREEN_WIDTH * y;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &stream, readPngBytes);
+    png_set_benign_errors(png, 1);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != SCREEN_WIDTH ||
+        png_get_image_height(png, info) != SCREEN_HEIGHT)
+        png_error(png, "the image header is not the first one in the file");
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, OPAQUE, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(RGBA) * SCREEN_WIDTH)
+        png_error(png, "an image of an unknown layout");
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    rgb.resize(size_t(RGB) * SCREEN_WIDTH * SCREEN_HEIGHT);
+    for (size_t i = 0; i < size_t(SCREEN_WIDTH) * SCREEN_HEIGHT; i++)
+        for (int c = 0; c < RGB; c++)
+            rgb[RGB * i + c] = static_cast<uint8_t>(
+                (rgba[RGBA * i + c] * rgba[RGBA * i + RGB] + OPAQUE / 2) / OPAQUE);
+    return true;
+}
+
 // An 8-bit paletted PNG of the given indices into stream.bytes.
 bool encodePng(PngStream& stream, const std::vector<uint8_t>& pixels, int width, int height,
                const png_color* palette) {
@@ -283,12 +348,19 @@ int toPng(const std::string& in, const std::string& out, int scale) {
     return 0;
 }
 
-int fromPng(const std::string& in, const std::string& out) {
+int fromPng(const std::string& in, const std::string& out, bool fit) {
     PngStream stream;
     stream.bytes = readFile(in);
-    std::string reason = refusalReason(stream.bytes, readPngHeader(stream.bytes));
+    std::string reason = refusalReason(stream.bytes, readPngHeader(stream.bytes), fit);
     if (!reason.empty())
         throw Refusal(in + ": " + reason);
+    if (fit) {
+        std::vector<uint8_t> rgb;
+        if (!decodePngColours(stream, rgb))
+            throw Refusal(in + ": a damaged PNG file: " + stream.error);
+        writeFile(out, fitPicture(rgb));
+        return 0;
+    }
     std::vector<uint8_t> picture(PICTURE_SIZE, 0);
     writePictureHeader(picture.data(), PICTURE_UNNUMBERED);
     png_color palette[COLOURS];
@@ -300,6 +372,17 @@ int fromPng(const std::string& in, const std::string& out) {
         dac[0] = reduceToDac(palette[i].red);
         dac[1] = reduceToDac(palette[i].green);
         dac[2] = reduceToDac(palette[i].blue);
+    }
+    // A picture that breaks them would only show its fault in play: blocks
+    // that cannot be told apart, digits on the wrong ground, a well that
+    // looks full.
+    std::vector<std::string> problems = pictureProblems(picture);
+    if (!problems.empty()) {
+        std::string why = in + ": not a picture of the game's conventions:";
+        for (const std::string& problem : problems)
+            why += "\n  " + problem;
+        throw Refusal(why + "\n(from-png --fit makes a picture of any 320 x 200 PNG, with the "
+                            "game's own frames)");
     }
     writeFile(out, picture);
     return 0;
@@ -330,8 +413,11 @@ int run(const std::vector<std::string>& args) {
         throw UsageError("unknown command '" + command + "'");
     std::vector<std::string> files;
     int scale = 0;
+    bool fit = false;
     for (size_t i = 1; i < args.size(); i++) {
-        if (args[i] == "--scale" && command == "to-png") {
+        if (args[i] == "--fit" && command == "from-png") {
+            fit = true;
+        } else if (args[i] == "--scale" && command == "to-png") {
             if (i + 1 == args.size())
                 throw UsageError("--scale needs a value");
             scale = parseScale(args[++i]);
@@ -348,7 +434,7 @@ int run(const std::vector<std::string>& args) {
     if (command == "to-png")
         return toPng(files[0], files[1], scale);
     if (command == "from-png")
-        return fromPng(files[0], files[1]);
+        return fromPng(files[0], files[1], fit);
     return check(files[0]);
 }
 

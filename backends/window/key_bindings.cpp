@@ -21,30 +21,39 @@ bool parseKeyBinding(const std::string& text, KeyBinding& binding, std::string& 
                      std::string& part) {
     std::string line = trimmed(text);
     size_t split = line.find_last_of(" \t");
+    std::string host = split == std::string::npos ? "" : trimmed(line.substr(0, split));
+    std::string pc = split == std::string::npos ? line : line.substr(split + 1);
+    SDL_Scancode scancode = SDL_GetScancodeFromName(host.c_str());
+    KeyPress press;
+    bool pcKnown = pc == "none" || keyByName(pc, press);
+    // A host key alone, "Right Ctrl" above all: it must not read as the
+    // cursor key Right bound to an unknown PC key "Ctrl".
+    if ((scancode == SDL_SCANCODE_UNKNOWN || !pcKnown) &&
+        SDL_GetScancodeFromName(line.c_str()) != SDL_SCANCODE_UNKNOWN) {
+        why = "a PC key is missing after the host key";
+        part = line;
+        return false;
+    }
     if (split == std::string::npos) {
         why = "a binding needs a host key and then a PC key";
         part.clear();
         return false;
     }
-    std::string host = trimmed(line.substr(0, split));
-    std::string pc = line.substr(split + 1);
-    SDL_Scancode scancode = SDL_GetScancodeFromName(host.c_str());
     if (scancode == SDL_SCANCODE_UNKNOWN) {
         why = "unknown host key";
         part = host;
         return false;
     }
-    binding.hostKey = scancode;
-    binding.press.reset();
-    if (pc == "none")
-        return true;
-    KeyPress press;
-    if (!keyByName(pc, press)) {
+    if (!pcKnown) {
         why = "unknown PC key";
         part = pc;
         return false;
     }
-    binding.press = press;
+    binding.hostKey = scancode;
+    if (pc == "none")
+        binding.press.reset();
+    else
+        binding.press = press;
     return true;
 }
 

@@ -73,7 +73,7 @@ void encode(const Frame& frame, ScreenshotSize size, png_image& image, std::vect
     image.version = PNG_IMAGE_VERSION;
     if (size == ScreenshotSize::Bare && !frame.text) {
         // The picture as the game holds it: indices and the palette, which
-        // kaplix-kpx from-png takes back.
+        // kaplix-kpx from-png --fit makes a background of.
         image.width = SCREEN_WIDTH;
         image.height = SCREEN_HEIGHT;
         image.format = PNG_FORMAT_RGB_COLORMAP;
