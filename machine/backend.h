@@ -96,6 +96,9 @@ struct PlayerFile {
     std::string bytes;
 };
 void usePlayerFiles(const std::vector<PlayerFile>& files);
+// Replays, at the point where the recorded run read this file as another game
+// had changed it.
+void updatePlayerFile(const PlayerFile& file);
 std::string executableDirectory(); // empty when it cannot be told
 using QuitHandler = void (*)();
 void setQuitHandler(QuitHandler handler); // the game's shutdown; must not return
@@ -110,6 +113,23 @@ void setEndHandler(EndHandler handler); // runs once just before the process end
 
 // Called by the file services once a saved file is in place.
 bool keepPlayerFiles();
+// Set by the page's backend, whose storage its tabs share: called by the
+// file services before a player file is read or a save begins, it makes the
+// player's files those the browser keeps now, which another tab may have
+// changed.
+using FileRefresher = void (*)();
+void setFileRefresher(FileRefresher refresher);
+
+// The page hidden or left: a backend calls storeNow from inside one of its
+// waits, and the game's store handler saves what the end of the run would,
+// the run going on. The recorder notes the call in which it ran, and a
+// replay stores at that same call. A store during the shutdown, or during a
+// store, is none.
+using StoreHandler = void (*)();
+void setStoreHandler(StoreHandler handler);
+void storeNow();
+int storesRun(); // for the recorder: how many stores have run so far
+bool storing();  // whether one is running now
 
 // For dumps and tests.
 int64_t machineNanoseconds();

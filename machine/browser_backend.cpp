@@ -14,6 +14,10 @@
 //
 // The game loop blocks; each wait yields to the browser through Asyncify.
 // The JavaScript half (browser_backend.js) mounts the files and paints.
+//
+// The page hidden or left (a tab closed, a mobile browser discarding it)
+// may never come back: the wait it happens in stores what the end of the run
+// would store, and goes on waiting.
 
 #include "machine/backend.h"
 #include "machine/browser_keys.h"
@@ -45,6 +49,7 @@ EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
 EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
+EM_ASYNC_JS(void, pageRefreshFiles, (), { await Module.kaplixRefreshFiles(); });
 // clang-format on
 
 // The DAC keeps six bits; the top two are repeated below so that 63 is full.
@@ -89,6 +94,8 @@ class BrowserBackend : public Backend {
             hidden_ = visibility.hidden;
         updatePause();
         takeFrame();
+        // Another tab may have stored its record since this one last looked.
+        setFileRefresher(refreshFromStorage);
     }
 
     int64_t now() override { return clock_; }
@@ -98,6 +105,10 @@ class BrowserBackend : public Backend {
             int64_t target = until;
             if (wakeOnKey && !arrived_.empty())
                 target = std::min(target, std::max(clock_, arrived_.front().ns));
+            if (storeAsked_) {
+                storeAsked_ = false;
+                storeNow();
+            }
             int64_t page = pageNow();
             if (page >= target) {
                 clock_ = std::max(clock_, target);
@@ -133,6 +144,11 @@ class BrowserBackend : public Backend {
     }
 
     bool keepFiles() override { return pageKeepFiles() != 0; }
+
+    void askToStore() {
+        storeAsked_ = true;
+        pageWake();
+    }
 
     void limitFlashes(bool on) {
         if (on == (limiter_ != nullptr))
@@ -225,6 +241,8 @@ class BrowserBackend : public Backend {
         return EM_TRUE;
     }
 
+    static void refreshFromStorage() { pageRefreshFiles(); }
+
     static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
         auto* self = static_cast<BrowserBackend*>(data);
         self->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
@@ -236,6 +254,8 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->hidden_ = event->hidden;
         self->updatePause();
+        if (self->hidden_)
+            self->askToStore();
         return EM_FALSE;
     }
 
@@ -287,6 +307,7 @@ class BrowserBackend : public Backend {
     bool hidden_ = false;
     bool blurred_ = false;
     bool pausedByKey_ = false;
+    bool storeAsked_ = false;
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
@@ -308,6 +329,12 @@ Backend* createBrowserBackend(const BrowserSetup& setup) {
     livePage = new BrowserBackend(setup);
     livePage->limitFlashes(reducedFlashing);
     return livePage;
+}
+
+// The page's pagehide: the page is left, perhaps without being hidden first.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_store() {
+    if (livePage)
+        livePage->askToStore();
 }
 
 // The page's reduced-flashing switch, at the start and whenever it changes.

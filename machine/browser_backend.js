@@ -1,6 +1,8 @@
 // The JavaScript half of the browser backend, put in front of the program:
 // the player's files kept in IndexedDB (the player directory mounted on
-// IDBFS, read back before the game starts and written after every save), and
+// IDBFS, read back before the game starts and before each read or save, since
+// another tab may have stored a record meanwhile, and written after every
+// save), and
 // the page's hooks the backend calls. The page may define kaplixShow,
 // kaplixPaused and kaplixNotice on Module before loading the program.
 
@@ -29,6 +31,18 @@ Module['kaplixKeepFiles'] = () => new Promise((resolve) => {
     if (error)
       kaplixNotice('Your record could not be saved in this browser; the one saved before is kept.');
     resolve(error ? 0 : 1);
+  });
+});
+
+// Every file whose time differs from the stored one's is taken from
+// IndexedDB, and a file it does not hold is removed: the player's directory
+// is then what the browser keeps, whatever this tab wrote that it refused.
+// If IndexedDB cannot be read the files stay as they were.
+Module['kaplixRefreshFiles'] = () => new Promise((resolve) => {
+  FS.syncfs(true, (error) => {
+    if (error)
+      console.warn('kaplix: cannot read the stored record and settings again: ' + error);
+    resolve();
   });
 });
 

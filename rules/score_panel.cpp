@@ -3,6 +3,7 @@
 #include "art/artwork.h"
 #include "display/glyphs.h"
 #include "display/record_panels.h"
+#include "files/settings.h"
 #include "machine/machine.h"
 #include "state/game_state.h"
 #include "state/screen_layout.h"
@@ -68,6 +69,9 @@ void updatePanel() {
     drawFiveDigits(gameState.score, SCORE_FIELD.offset());
     drawThreeDigits(gameState.rowsCleared, ROWS_CLEARED_FIELD.offset());
     drawGlyph(gameState.level, LEVEL_FIELD.offset());
-    if (gameState.recordState == RecordState::RECORD_JUST_BEATEN)
+    if (gameState.recordState == RecordState::RECORD_JUST_BEATEN) {
         enterInitials();
+        // Stored at once: a window killed or a tab closed later keeps it.
+        storeChangedFiles();
+    }
 }

@@ -143,8 +143,8 @@ TEST(Replay, AFileThatIsNotAWholeRecordingIsNamedWithItsOffsetAndStatusTwo) {
         {"KAPLIXRP\1\0\x05"s + "0.1",
          "offset 11: expected 5 bytes of the program version, found 3"},
         {header + "\xE3", "offset " + at + ": expected an event code, found 0xE3"},
-        {header + "\xC2\x02", "offset " + std::to_string(header.size() + 1) +
-                                  ": expected input flags 0 or 1, found 0x02"},
+        {header + "\xC2\x04", "offset " + std::to_string(header.size() + 1) +
+                                  ": expected input flags 0 to 3, found 0x04"},
         {header + "\xC2\x00\x05\x1c\x0d"s, "expected 10 bytes of key presses, found 2"},
         {header + "\xC5\x07", "expected end reason 0 or 1, found 7"},
         {header + "\xC6junk", "expected nothing after the closing mark"},
