@@ -48,6 +48,8 @@ struct StoredSettings {
 // game's. Forgotten at each load, the start of a run.
 std::optional<StoredRecord> recordStored;
 std::optional<StoredSettings> settingsStored;
+// Another game's record this run has already said it keeps.
+std::optional<StoredRecord> recordKept;
 
 // An option byte is 0 when the option is on and anything else when it is off;
 // a byte the file does not hold leaves the flag as it was.
@@ -144,11 +146,12 @@ bool storeRecordIfHigher() {
         return true;
     std::optional<StoredRecord> stored = storedRecordNow();
     if (stored && scoreOf(*stored) >= scoreOf(ours)) {
-        if (stored != recordStored)
+        if (stored != recordStored && stored != recordKept)
             std::fprintf(stderr,
                          "kaplix: another game stored the record %s %d meanwhile; this run's %d "
                          "does not beat it, so it is kept\n",
                          printableInitials(*stored).c_str(), scoreOf(*stored), scoreOf(ours));
+        recordKept = stored;
         return true;
     }
     if (!saveRecord())
@@ -189,6 +192,7 @@ void loadSettings() {
 
 void loadRecord() {
     recordStored.reset();
+    recordKept.reset();
     FileHandle file = openStoredFile(RECORD_FILE);
     if (file < 0)
         return;
