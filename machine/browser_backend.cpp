@@ -73,6 +73,9 @@ void swapRedAndBlue(uint32_t* pixels, int count) {
 
 // The page's switch, which may be set before the backend starts.
 bool reducedFlashing = false;
+// Whether the page has run anything else since the player's files were last
+// taken from its storage.
+bool pageYielded = false;
 
 struct ArrivedKey {
     int64_t ns;
@@ -119,6 +122,7 @@ class BrowserBackend : public Backend {
             if (!paused() && holding())
                 wait = std::min(wait, offerHeldFrame(page));
             pageWait(static_cast<double>(wait) / NS_PER_MS);
+            pageYielded = true;
         }
     }
 
@@ -143,7 +147,11 @@ class BrowserBackend : public Backend {
         return static_cast<uint32_t>(pageSecondsOfDay());
     }
 
-    bool keepFiles() override { return pageKeepFiles() != 0; }
+    bool keepFiles() override {
+        bool kept = pageKeepFiles() != 0;
+        pageYielded = true;
+        return kept;
+    }
 
     void askToStore() {
         storeAsked_ = true;
@@ -241,7 +249,14 @@ class BrowserBackend : public Backend {
         return EM_TRUE;
     }
 
-    static void refreshFromStorage() { pageRefreshFiles(); }
+    // Only a wait lets another tab store anything: the files read at the
+    // start are those the page has just taken from storage.
+    static void refreshFromStorage() {
+        if (!pageYielded)
+            return;
+        pageRefreshFiles();
+        pageYielded = false;
+    }
 
     static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
         auto* self = static_cast<BrowserBackend*>(data);

@@ -189,6 +189,6 @@ pausedCover.addEventListener('click', () => window.focus());
 // A page left (closed, reloaded, gone elsewhere) is hidden first, which
 // stores the files already; a page left without being hidden stores them here.
 window.addEventListener('pagehide', () => {
-  if (!ended && Module._kaplix_store)
-    Module._kaplix_store();
+  if (!ended && Module.kaplixLeave)
+    Module.kaplixLeave();
 });
