@@ -1,9 +1,12 @@
 // Two games sharing one directory, as two windows on the same files: the one
 // that ends last never replaces a record the other stored meanwhile with a
-// lower one, says so, and its replay says and does the same.
+// lower one, says so, and its replay says and does the same; whatever is in
+// the record's place by then.
 
 #include "app/dumps.h"
+#include "files/settings.h"
 #include "flow/main_loop.h"
+#include "state/game_state.h"
 #include "tests/support.h"
 
 #include <algorithm>
@@ -11,6 +14,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -134,5 +140,75 @@ TEST(SharedRecord, TheGameEndingLastKeepsAHigherOrEqualRecordStoredMeanwhile) {
         EXPECT_EQ(replay.errors.rfind("kaplix: " + says, 0), 0u) << replay.errors;
         EXPECT_EQ(std::count(replay.errors.begin(), replay.errors.end(), '\n'), 1) << replay.errors;
         std::filesystem::remove_all(sharedDir);
+    }
+}
+
+// What is in the record's place when this run of record ABC 100 (beaten from
+// the stored ABC 40) saves it.
+TEST(SharedRecord, TheRecordFileIsReadAgainJustBeforeItIsReplaced) {
+    const std::string ours("ABC\x64\0\0\0", 7);
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+        bool stored;   // the save succeeds
+        bool replaced; // our record is in the file afterwards
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a higher record", [](const std::string& p) { writeFile(p, "HHH\xf4\1\0\0"s); }, true,
+         false,
+         "another game stored the record HHH 500 meanwhile; this run's 100 does not beat it"},
+        {"an equal record", [](const std::string& p) { writeFile(p, "EEE\x64\0\0\0"s); }, true,
+         false, "another game stored the record EEE 100 meanwhile"},
+        {"a lower record", [](const std::string& p) { writeFile(p, "LLL\x32\0\0\0"s); }, true, true,
+         ""},
+        // Read as a new run would read it: the rest of the score is 0.
+        {"a short file", [](const std::string& p) { writeFile(p, "SH\xff"); }, true, true, ""},
+        {"a damaged record of unprintable initials",
+         [](const std::string& p) { writeFile(p, "\x1b\n\x7f\0\0\1\0"s); }, true, false,
+         "another game stored the record ??? 65536 meanwhile"},
+        {"no file", [](const std::string& p) { fs::remove(p); }, true, true, ""},
+        {"a directory",
+         [](const std::string& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         false, false, "cannot save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startHeadless();
+        std::string dir = temporaryDirectory();
+        setFileDirectory(dir);
+        std::string path = dir + "/KAPLIX.HIS";
+        writeFile(path, "ABC\x28\0\0\0"s);
+        loadRecord();
+        gameState.recordScore = 100;
+        gameState.recordChanged = true;
+        c.change(path);
+        bool aFile = fs::is_regular_file(path);
+        std::string changed = aFile ? readFile(path) : "";
+        StderrCapture errors;
+        bool stored = storeChangedFiles();
+        std::string said = errors.finish();
+        EXPECT_EQ(stored, c.stored) << said;
+        if (c.replaced) {
+            EXPECT_EQ(readFile(path), ours);
+        } else {
+            EXPECT_EQ(fs::is_regular_file(path), aFile);
+            EXPECT_EQ(aFile ? readFile(path) : "", changed);
+        }
+        EXPECT_EQ(gameState.recordScore, 100) << "the run's own record stays";
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        if (*c.says == 0) {
+            EXPECT_EQ(said, "");
+        }
+        // Said once: the end of the run stores nothing new and says nothing more.
+        StderrCapture again;
+        EXPECT_EQ(saveChangedFiles(), c.stored);
+        std::string saidAgain = again.finish();
+        if (c.stored) {
+            EXPECT_EQ(saidAgain, "");
+        }
     }
 }
