@@ -124,8 +124,8 @@ void setFileRefresher(FileRefresher refresher);
 // The page hidden or left: a backend calls storeNow from inside one of its
 // waits, and the game's store handler saves what the end of the run would,
 // the run going on. The recorder notes the call in which it ran, and a
-// replay stores at that same call. A store during the shutdown, or during a
-// store, is none.
+// replay stores at that same call. A store asked for while the quit handler
+// or another store runs is none.
 using StoreHandler = void (*)();
 void setStoreHandler(StoreHandler handler);
 void storeNow();
