@@ -411,5 +411,8 @@ test('the record is stored at the initials, when the page is hidden, and when it
     beforeLeaving.recordScore);
   await page.evaluate(() => dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true })));
   await press(page, 'Space', random);
-  assert.ok((await page.evaluate(() => window.kaplix.state())).ticks > beforeLeaving.ticks);
+  const back = await playedAndReplayed(page);
+  assert.ok(back.played.state.ticks > beforeLeaving.ticks, 'the game goes on');
+  assert.equal(back.replayed.status, 2, back.replayed.stderr);
+  assert.deepEqual({ ...back.played.state, end: 'replay-stopped' }, back.replayed.state);
 });
