@@ -196,6 +196,8 @@ int main(int argc, char** argv) {
     setDataDirectories(dataDirectories());
     setEndHandler(writeDumps);
     setQuitHandler(quitGame);
+    // Only the page stores midway, but its recordings replay here too.
+    setStoreHandler(storeGame);
 
     initialiseGlobals();
     runGame();

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     setDataDirectories({PICTURE_DIRECTORY});
     setEndHandler(writeDumps);
     setQuitHandler(quitGame);
+    setStoreHandler(storeGame);
 
     initialiseGlobals();
     runGame();

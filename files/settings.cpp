@@ -4,8 +4,12 @@
 #include "machine/machine.h"
 #include "state/game_state.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -21,6 +25,29 @@ namespace {
 constexpr int SCORE_BYTES = 4;
 constexpr int BITS_PER_BYTE = 8;
 constexpr uint16_t LOW_BYTE = 0x00FF;
+constexpr int RECORD_BYTES = INITIALS + SCORE_BYTES;
+
+// The record as KAPLIX.HIS holds it.
+struct StoredRecord {
+    uint8_t bytes[RECORD_BYTES];
+    bool operator==(const StoredRecord& other) const {
+        return std::memcmp(bytes, other.bytes, RECORD_BYTES) == 0;
+    }
+};
+
+struct StoredSettings {
+    OptionFlags options;
+    int16_t level;
+    bool operator==(const StoredSettings&) const = default;
+};
+
+// What this run last put in each file: a later save with nothing new leaves
+// the file alone, and a stored record equal to this run's own is no other
+// game's. Forgotten at each load, the start of a run.
+std::optional<StoredRecord> recordStored;
+std::optional<StoredSettings> settingsStored;
+// Another game's record this run has already said it keeps.
+std::optional<StoredRecord> recordKept;
 
 // An option byte is 0 when the option is on and anything else when it is off;
 // a byte the file does not hold leaves the flag as it was.
@@ -61,9 +88,93 @@ FileHandle openStoredFile(const char* name) {
     return file;
 }
 
+StoredRecord recordOf(const GameState& state) {
+    StoredRecord record;
+    std::memcpy(record.bytes, state.recordInitials, INITIALS);
+    scoreToBytes(state.recordScore, record.bytes + INITIALS);
+    return record;
+}
+
+// A damaged file may hold any bytes where the initials go.
+std::string printableInitials(const StoredRecord& record) {
+    std::string initials;
+    for (int i = 0; i < INITIALS; i++)
+        initials += std::isprint(record.bytes[i]) ? static_cast<char>(record.bytes[i]) : '?';
+    return initials;
+}
+
+int32_t scoreOf(const StoredRecord& record) {
+    return scoreFromBytes(record.bytes + INITIALS);
+}
+
+void writeSettings(FileHandle file, const StoredSettings& settings) {
+    uint8_t levelByte = static_cast<uint8_t>(static_cast<uint16_t>(settings.level) & LOW_BYTE);
+    writeOptionByte(file, settings.options.smoothOff);
+    writeOptionByte(file, settings.options.quickFadeOff);
+    writeOptionByte(file, settings.options.quickEraseOff);
+    writeBytes(file, 1, &levelByte);
+}
+
+bool saveSettingsAs(const StoredSettings& settings) {
+    FileHandle file = createForWriting(SETTINGS_FILE);
+    if (file < 0)
+        return false;
+    writeSettings(file, settings);
+    return closeFile(file);
+}
+
+// Another game may have stored a record since this run read it (two windows
+// on one directory, two tabs of the page): the record file as a new run
+// would read it now, or nothing when it is missing or cannot be read.
+std::optional<StoredRecord> storedRecordNow() {
+    FileHandle file = openForReading(RECORD_FILE);
+    if (file < 0)
+        return std::nullopt;
+    StoredRecord record = recordOf(GameState());
+    readBytes(file, RECORD_BYTES, record.bytes);
+    closeFile(file);
+    return record;
+}
+
+// This run's record goes in only over a lower one; an equal or higher one
+// stays, and so does one that cannot be read (its create fails and says so).
+bool storeRecordIfHigher() {
+    StoredRecord ours = recordOf(gameState);
+    if (!gameState.recordChanged || recordStored == ours)
+        return true;
+    std::optional<StoredRecord> stored = storedRecordNow();
+    if (stored && scoreOf(*stored) >= scoreOf(ours)) {
+        if (stored != recordStored && stored != recordKept)
+            std::fprintf(stderr,
+                         "kaplix: another game stored the record %s %d meanwhile; this run's %d "
+                         "does not beat it, so it is kept\n",
+                         printableInitials(*stored).c_str(), scoreOf(*stored), scoreOf(ours));
+        recordKept = stored;
+        return true;
+    }
+    if (!saveRecord())
+        return false;
+    recordStored = ours;
+    return true;
+}
+
+// The start level is what a run stores, whatever level its game reached.
+bool storeSettingsIfChanged() {
+    StoredSettings ours{optionFlags, gameState.startLevel};
+    StoredSettings known =
+        settingsStored.value_or(StoredSettings{gameState.optionsAtLoad, gameState.levelAtLoad});
+    if (ours == known)
+        return true;
+    if (!saveSettingsAs(ours))
+        return false;
+    settingsStored = ours;
+    return true;
+}
+
 } // namespace
 
 void loadSettings() {
+    settingsStored.reset();
     FileHandle file = openStoredFile(SETTINGS_FILE);
     if (file < 0)
         return;
@@ -78,6 +189,8 @@ void loadSettings() {
 }
 
 void loadRecord() {
+    recordStored.reset();
+    recordKept.reset();
     FileHandle file = openStoredFile(RECORD_FILE);
     if (file < 0)
         return;
@@ -91,15 +204,7 @@ void loadRecord() {
 }
 
 bool saveSettings() {
-    FileHandle file = createForWriting(SETTINGS_FILE);
-    if (file < 0)
-        return false;
-    uint8_t levelByte = static_cast<uint8_t>(static_cast<uint16_t>(gameState.level) & LOW_BYTE);
-    writeOptionByte(file, optionFlags.smoothOff);
-    writeOptionByte(file, optionFlags.quickFadeOff);
-    writeOptionByte(file, optionFlags.quickEraseOff);
-    writeBytes(file, 1, &levelByte);
-    return closeFile(file);
+    return saveSettingsAs({optionFlags, gameState.level});
 }
 
 bool saveRecord() {
@@ -115,13 +220,12 @@ bool saveRecord() {
 
 // The record goes first, and a file that cannot be written does not stop the
 // other from being tried.
+bool storeChangedFiles() {
+    bool stored = storeRecordIfHigher();
+    return storeSettingsIfChanged() && stored;
+}
+
 bool saveChangedFiles() {
     gameState.level = gameState.startLevel;
-    bool optionsChanged = optionFlags != gameState.optionsAtLoad;
-    bool stored = true;
-    if (gameState.recordChanged)
-        stored = saveRecord();
-    if (optionsChanged || gameState.startLevel != gameState.levelAtLoad)
-        stored = saveSettings() && stored;
-    return stored;
+    return storeChangedFiles();
 }

@@ -105,6 +105,10 @@ void quitGame() {
     exitProgram(0);
 }
 
+void storeGame() {
+    storeChangedFiles();
+}
+
 void runGame() {
     if (startUp()) {
         while (handleTurnResult(pieceTurn())) {

@@ -13,6 +13,9 @@ void shutDown();
 // leaves the game the way Q does; during the fatal flash, whose saves are
 // done, it only cuts the flash short.
 [[noreturn]] void quitGame();
+// The machine's store handler: a page hidden or left stores what the shutdown
+// would save, and the game goes on where it was.
+void storeGame();
 
 // The main flow: runs until the player leaves, then ends the program.
 [[noreturn]] void runGame();

@@ -60,3 +60,19 @@ bool quitRequested();
 // runs the quit handler at once, from right there. Returns only if a quit is
 // already under way.
 void quitNow();
+
+// Set by the page's backend, whose storage its tabs share: called by the
+// file services before a player file is read or a save begins, it makes the
+// player's files those the browser keeps now, which another tab may have
+// changed.
+using FileRefresher = void (*)();
+void setFileRefresher(FileRefresher refresher);
+
+// The page hidden or left: a backend calls storeNow from inside one of its
+// waits, and the game's store handler (machine/run.h) saves what the end of
+// the run would, the run going on. The recorder notes the call in which it
+// ran, and a replay stores at that same call. A store asked for while the
+// quit handler or another store runs is none.
+void storeNow();
+int storesRun(); // for the recorder: how many stores have run so far
+bool storing();  // whether one is running now

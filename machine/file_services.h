@@ -19,15 +19,19 @@ bool isDirectory(const std::string& path);
 bool ensureDirectory(const std::string& path);
 
 // Recordings: sees the whole of each file the game opens in the player's
-// directory (up to PLAYER_FILE_LIMIT bytes), as it is opened.
+// directory (up to PLAYER_FILE_LIMIT bytes), as it is opened, unless the run
+// last read or wrote just those bytes there.
 constexpr int PLAYER_FILE_LIMIT = 65536;
 using PlayerFileObserver = void (*)(const std::string& name, const std::string& bytes);
 void setPlayerFileObserver(PlayerFileObserver observer);
 // Replays: the player's directory is never touched; it seems to hold exactly
-// these files, and saves are written nowhere. The data directories still serve
+// these files, and saves go only to them. The data directories still serve
 // the pictures.
 struct PlayerFile {
     std::string name;
     std::string bytes;
 };
 void usePlayerFiles(const std::vector<PlayerFile>& files);
+// Replays, at the point where the recorded run read this file as another game
+// had changed it.
+void updatePlayerFile(const PlayerFile& file);

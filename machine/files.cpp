@@ -10,8 +10,9 @@
 // file that is there but cannot be read is never replaced by the same run:
 // what could not be read might be a record worth more than this run's.
 //
-// A replay's player files live in memory instead, and its saves go nowhere.
+// A replay's player files live in memory instead, and its saves go only there.
 
+#include "machine/backend.h"
 #include "machine/file_services.h"
 #include "machine/host_files.h"
 #include "machine/machine.h"
@@ -38,13 +39,14 @@ struct OpenFile {
     bool open = false;
     bool writing = false;
     bool failed = false;
+    std::string name;
     std::string path; // where the game looks for it
     // Reading: the file's bytes, all read at the open, so that a read error
-    // shows there and not as a short file.
+    // shows there and not as a short file. Writing: what was written.
     std::string bytes;
     size_t position = 0;
-    // Writing: the new content, not yet in place; a replay's save is thrown
-    // away whole and counts as stored.
+    // Writing: the new content, not yet in place; a replay's save goes only
+    // to its files in memory.
     int fd = -1;
     std::string temporary;
     std::string target; // the file replaced: path, or where its links lead
@@ -60,14 +62,39 @@ bool lastFound = false;
 // The names found in the player's directory that could not be read.
 std::vector<std::string> keptAsTheyWere;
 PlayerFileObserver playerFileObserver = nullptr;
+FileRefresher fileRefresher = nullptr;
 bool playerFilesInMemory = false;
 std::vector<PlayerFile> memoryFiles;
+// What this run last read of each player file or stored in it. A recording
+// needs a reading only when it differs: anything else the replay knows.
+std::vector<PlayerFile> knownFiles;
 
-const std::string* memoryFile(const char* name) {
-    for (const PlayerFile& file : memoryFiles)
+std::string* fileIn(std::vector<PlayerFile>& files, const std::string& name) {
+    for (PlayerFile& file : files)
         if (file.name == name)
             return &file.bytes;
     return nullptr;
+}
+
+void putFileIn(std::vector<PlayerFile>& files, const std::string& name, const std::string& bytes) {
+    if (std::string* held = fileIn(files, name))
+        *held = bytes;
+    else
+        files.push_back({name, bytes});
+}
+
+const std::string* memoryFile(const char* name) {
+    return fileIn(memoryFiles, name);
+}
+
+// The observer sees a reading of the player's directory unless this run
+// already knew those bytes there.
+void playerFileRead(const char* name, const std::string& bytes) {
+    std::string seen = bytes.substr(0, PLAYER_FILE_LIMIT);
+    const std::string* known = fileIn(knownFiles, name);
+    if (playerFileObserver && (!known || *known != seen))
+        playerFileObserver(name, seen);
+    putFileIn(knownFiles, name, seen);
 }
 
 FileHandle freeSlot() {
@@ -104,6 +131,7 @@ void reportWriteFailure(const OpenFile& file, const char* what) {
 void setFileDirectory(const std::string& directory) {
     playerDirectory = directory;
     keptAsTheyWere.clear();
+    knownFiles.clear();
     // A replay leaves the player's directory alone altogether.
     if (!playerFilesInMemory)
         removeLeftTemporaries(playerDirectory);
@@ -114,10 +142,17 @@ void setDataDirectories(const std::vector<std::string>& directories) {
 void setPlayerFileObserver(PlayerFileObserver observer) {
     playerFileObserver = observer;
 }
+void setFileRefresher(FileRefresher refresher) {
+    fileRefresher = refresher;
+}
 
 void usePlayerFiles(const std::vector<PlayerFile>& playerFiles) {
     playerFilesInMemory = true;
     memoryFiles = playerFiles;
+}
+
+void updatePlayerFile(const PlayerFile& file) {
+    putFileIn(memoryFiles, file.name, file.bytes);
 }
 
 const char* lastFileError() {
@@ -146,6 +181,8 @@ FileHandle openForReading(const char* name) {
             return handle;
         }
     } else {
+        if (fileRefresher)
+            fileRefresher();
         places.push_back(playerDirectory);
     }
     bool playerPlaceFirst = !playerFilesInMemory;
@@ -163,8 +200,8 @@ FileHandle openForReading(const char* name) {
             bool read = readAll(fd, READ_LIMIT, path, file.bytes, lastError);
             ::close(fd);
             if (read) {
-                if (i == 0 && playerPlaceFirst && playerFileObserver)
-                    playerFileObserver(name, file.bytes.substr(0, PLAYER_FILE_LIMIT));
+                if (i == 0 && playerPlaceFirst)
+                    playerFileRead(name, file.bytes);
                 file.open = true;
                 file.path = path;
                 files[handle] = std::move(file);
@@ -184,6 +221,7 @@ FileHandle openForReading(const char* name) {
 
 FileHandle createForWriting(const char* name) {
     OpenFile file;
+    file.name = name;
     file.path = joined(playerDirectory, name);
     FileHandle handle = freeSlot();
     if (handle < 0 || !isBareName(name)) {
@@ -197,6 +235,8 @@ FileHandle createForWriting(const char* name) {
         files[handle] = file;
         return handle;
     }
+    if (fileRefresher)
+        fileRefresher();
     if (std::find(keptAsTheyWere.begin(), keptAsTheyWere.end(), name) != keptAsTheyWere.end()) {
         reportSaveFailure(file.path, "it could not be read at the start, so this run leaves it as "
                                      "it was");
@@ -247,6 +287,9 @@ int writeBytes(FileHandle handle, int count, const void* source) {
     OpenFile* file = fileOf(handle);
     if (!file || !file->writing || count <= 0)
         return 0;
+    file->bytes.resize(std::max(file->bytes.size(), file->position + count));
+    std::memcpy(file->bytes.data() + file->position, source, static_cast<size_t>(count));
+    file->position += static_cast<size_t>(count);
     if (file->discarded)
         return count;
     int done = 0;
@@ -273,8 +316,7 @@ void seekFromStart(FileHandle handle, int32_t offset) {
         return;
     if (file->writing && !file->discarded)
         ::lseek(file->fd, offset, SEEK_SET);
-    else
-        file->position = static_cast<size_t>(offset);
+    file->position = static_cast<size_t>(offset);
 }
 
 namespace {
@@ -308,6 +350,8 @@ bool closeFile(FileHandle handle) {
     bool stored = true;
     if (file->discarded) {
         stored = keptByTheMachine(*file);
+        if (stored)
+            updatePlayerFile({file->name, file->bytes});
     } else if (file->writing) {
         if (!file->failed &&
             (stepFails(FileStep::Flushing, file->path) || ::fsync(file->fd) != 0)) {
@@ -328,6 +372,7 @@ bool closeFile(FileHandle handle) {
         } else if (!keptByTheMachine(*file)) {
             file->failed = true;
         } else {
+            putFileIn(knownFiles, file->name, file->bytes.substr(0, PLAYER_FILE_LIMIT));
             stepFails(FileStep::Renamed, file->path);
         }
         ::close(file->fd);

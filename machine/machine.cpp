@@ -22,6 +22,9 @@ namespace {
 
 Backend* backend = nullptr;
 QuitHandler quitHandler = nullptr;
+StoreHandler storeHandler = nullptr;
+int storeCount = 0;
+bool storeRunning = false;
 UploadObserver uploadObserver = nullptr;
 KeyHook keyHook = nullptr;
 EndHandler endHandler = nullptr;
@@ -75,6 +78,9 @@ void enterCall() {
 void useBackend(Backend* chosen) {
     backend = chosen;
     quitHandler = nullptr;
+    storeHandler = nullptr;
+    storeCount = 0;
+    storeRunning = false;
     uploadObserver = nullptr;
     endHandler = nullptr;
     keyHead = keyCount = 0;
@@ -106,6 +112,27 @@ void useBackend(Backend* chosen) {
 void setQuitHandler(QuitHandler handler) {
     quitHandler = handler;
 }
+void setStoreHandler(StoreHandler handler) {
+    storeHandler = handler;
+}
+
+void storeNow() {
+    if (!storeHandler || storeRunning || quitting)
+        return;
+    storeRunning = true;
+    storeHandler();
+    storeRunning = false;
+    storeCount++;
+}
+
+int storesRun() {
+    return storeCount;
+}
+
+bool storing() {
+    return storeRunning;
+}
+
 void setEndHandler(EndHandler handler) {
     endHandler = handler;
 }

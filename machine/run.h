@@ -13,6 +13,9 @@ void useBackend(Backend* backend);
 
 using QuitHandler = void (*)();
 void setQuitHandler(QuitHandler handler); // the game's shutdown; must not return
+// What the game stores when its backend asks (machine/backend.h, storeNow).
+using StoreHandler = void (*)();
+void setStoreHandler(StoreHandler handler);
 // ReplayStopped: a replay ended before its recording did (cut short, out of
 // step, or stopped by the viewer).
 enum class EndReason { Exit, EndTime, ReplayStopped };

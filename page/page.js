@@ -67,9 +67,22 @@ function paint() {
   framesPainted++;
 }
 
+// Each message once, a line of its own, the latest last.
 function showNotice(text) {
-  notice.textContent = text;
+  const lines = notice.hidden ? [] : notice.textContent.split('\n');
+  if (!lines.includes(text))
+    lines.push(text);
+  notice.textContent = lines.join('\n');
   notice.hidden = false;
+}
+
+// What the native game says on stderr (a record kept because another tab's
+// is higher, a file that cannot be saved) is said on the page too.
+const PROGRAM_PREFIX = 'kaplix: ';
+function programMessage(text) {
+  console.warn(text);
+  if (text.startsWith(PROGRAM_PREFIX))
+    showNotice(text.slice(PROGRAM_PREFIX.length));
 }
 
 function readDump(path) {
@@ -116,6 +129,7 @@ var Module = {
     Module._kaplix_reduce_flashing(reducedFlashing.checked);
   },
   kaplixNotice: showNotice,
+  printErr: programMessage,
   onExit(status) {
     ended = true;
     pausedCover.hidden = true;
@@ -178,15 +192,9 @@ reducedFlashing.addEventListener('change', () => {
 });
 pausedCover.addEventListener('click', () => window.focus());
 
-// The record and settings are saved when the game is left with Q (or Esc at
-// the title); leaving the page before that would lose a new record.
-window.addEventListener('beforeunload', (event) => {
-  if (ended || !Module._kaplix_dump)
-    return;
-  const state = stateNow();
-  const options = state && state.options.join() !== state.optionsAtLoad.join();
-  if (state && (state.recordChanged || options || state.startLevel !== state.levelAtLoad)) {
-    event.preventDefault();
-    event.returnValue = '';
-  }
+// A page left (closed, reloaded, gone elsewhere) is hidden first, which
+// stores the files already; a page left without being hidden stores them here.
+window.addEventListener('pagehide', () => {
+  if (!ended && Module.kaplixLeave)
+    Module.kaplixLeave();
 });

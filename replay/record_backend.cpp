@@ -70,7 +70,7 @@ class RecordingBackend : public Backend {
     bool keepFiles() override {
         bool kept = inner_->keepFiles();
         if (!kept && !ended_)
-            encoder_.unkept();
+            note({true, {}, {}});
         return kept;
     }
 
@@ -81,7 +81,7 @@ class RecordingBackend : public Backend {
 
     void playerFile(const std::string& name, const std::string& bytes) {
         if (!ended_)
-            encoder_.file(name, bytes);
+            note({false, name, bytes});
     }
 
     // The end handler runs from wherever the run ended, perhaps inside a
@@ -114,6 +114,25 @@ class RecordingBackend : public Backend {
     }
 
   private:
+    // A file read or an unkept save; one during a store inside a call is
+    // written after that call, where the replay makes the store.
+    struct FileEvent {
+        bool unkept;
+        std::string name;
+        std::string bytes;
+    };
+
+    void note(const FileEvent& event) {
+        if (inCall_ && storing()) {
+            duringStore_.push_back(event);
+            return;
+        }
+        if (event.unkept)
+            encoder_.unkept();
+        else
+            encoder_.file(event.name, event.bytes);
+    }
+
     int64_t readClock() {
         int64_t step =
             std::max(clockStep(std::clamp<int64_t>(inner_->now(), 0, RECORDING_MAX_NS)), last_);
@@ -128,21 +147,26 @@ class RecordingBackend : public Backend {
     }
 
     // A call that brought nothing leaves the clock where the wait was meant
-    // to end; keys or a quit may have cut the wait short, so after them the
-    // prediction stays at the last read.
+    // to end; keys, a quit or a store may have cut the wait short, so after
+    // them the prediction stays at the last read.
     void finishCall() {
         if (!inCall_)
             return;
         inCall_ = false;
         bool quit = quitRequested() && !quitSeen_;
         quitSeen_ = quitSeen_ || quit;
-        if (keys_.empty() && !quit) {
+        bool store = storesRun() != storesSeen_;
+        storesSeen_ = storesRun();
+        if (keys_.empty() && !quit && !store) {
             encoder_.plain();
             predicted_ = std::max(predicted_, until_);
             return;
         }
-        encoder_.input(keys_, quit);
+        encoder_.input(keys_, quit, store);
         keys_.clear();
+        for (const FileEvent& event : duringStore_)
+            note(event);
+        duringStore_.clear();
         write();
     }
 
@@ -173,6 +197,8 @@ class RecordingBackend : public Backend {
     int64_t until_ = -1;
     std::vector<KeyPress> keys_;
     bool quitSeen_ = false;
+    int storesSeen_ = 0;
+    std::vector<FileEvent> duringStore_;
     int64_t last_ = 0;
     int64_t predicted_ = 0;
     int64_t lastWrite_ = 0;

@@ -25,6 +25,7 @@ constexpr uint8_t OP_END = 0xC5;
 constexpr uint8_t OP_CLOSE = 0xC6;
 constexpr uint8_t OP_UNKEPT = 0xC7;
 constexpr uint8_t INPUT_QUIT = 1;
+constexpr uint8_t INPUT_STORE = 2;
 
 constexpr uint64_t SHORT_RUN = 128;
 constexpr uint64_t LATE_RUN = 64;
@@ -289,6 +290,7 @@ bool readFileOp(Reader& in, size_t start, Recording& recording) {
         return false;
     if (recording.files.size() == MAX_FILES)
         return in.fail(start, "at most " + std::to_string(MAX_FILES) + " files");
+    file.beforeOp = recording.ops.size();
     recording.files.push_back(file);
     return true;
 }
@@ -324,9 +326,10 @@ bool readOp(Reader& in, const Events& events, Recording& recording) {
         uint8_t flags = 0;
         if (!in.byte(flags, "the input flags"))
             return false;
-        if (flags & ~INPUT_QUIT)
-            return in.fail(start + 1, "input flags 0 or 1, found " + hexByte(flags));
+        if (flags & ~(INPUT_QUIT | INPUT_STORE))
+            return in.fail(start + 1, "input flags 0 to 3, found " + hexByte(flags));
         op.quit = flags & INPUT_QUIT;
+        op.store = flags & INPUT_STORE;
         std::string pairs;
         if (!in.varint(value, "the number of keys", MAX_KEYS) ||
             !in.bytes(pairs, value * 2, "key presses"))
@@ -504,10 +507,10 @@ void RecordingEncoder::clock(int64_t steps) {
     varint(zigzag(steps));
 }
 
-void RecordingEncoder::input(const std::vector<KeyPress>& keys, bool quit) {
+void RecordingEncoder::input(const std::vector<KeyPress>& keys, bool quit, bool store) {
     endRun();
     bytes_ += static_cast<char>(OP_INPUT);
-    bytes_ += static_cast<char>(quit ? INPUT_QUIT : 0);
+    bytes_ += static_cast<char>((quit ? INPUT_QUIT : 0) | (store ? INPUT_STORE : 0));
     // Far more than a key script puts at one instant.
     size_t count = std::min<size_t>(keys.size(), MAX_KEYS);
     varint(count);

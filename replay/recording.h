@@ -29,13 +29,14 @@ struct RecordedOp {
         Plain,     // value calls that brought nothing unpredicted
         PlainLate, // value plain calls, then a clock read one step later than predicted
         Clock,     // a clock read value steps away from the prediction
-        Input,     // a poll or wait that took keys (keys) and perhaps a quit
+        Input,     // a poll or wait that took keys (keys), perhaps a quit or a store
         TimeOfDay, // a time of day read: value seconds
         End,       // the run ended: value is 0 for an exit, 1 for the end of a headless clock
         Unkept,    // a save the machine could not keep (the page's storage refused it)
     };
     Kind kind = Plain;
     bool quit = false;
+    bool store = false; // the page stored the files during this call
     int64_t value = 0;
     std::vector<KeyPress> keys;
     size_t offset = 0; // where it starts in the file, for messages
@@ -44,13 +45,14 @@ struct RecordedOp {
 struct RecordedFile {
     std::string name;
     std::string bytes;
+    size_t beforeOp = 0; // how many ops came before it: where the run read it
 };
 
 struct Recording {
     uint16_t formatVersion = 0;
     std::string programVersion;
     std::vector<std::string> arguments; // the recorded command line, for people
-    std::vector<RecordedFile> files;    // the player's files as the run read them
+    std::vector<RecordedFile> files;    // the player's files as the run read them, in order
     std::vector<RecordedOp> ops;
     bool closed = false; // the closing mark was reached: the file is whole
     // When not closed: "offset N: expected X" where the readable part stops,
@@ -76,7 +78,7 @@ class RecordingEncoder {
     RecordingEncoder(const std::string& programVersion, const std::vector<std::string>& arguments);
     void plain() { run_++; }
     void clock(int64_t steps);
-    void input(const std::vector<KeyPress>& keys, bool quit);
+    void input(const std::vector<KeyPress>& keys, bool quit, bool store);
     void timeOfDay(uint32_t seconds);
     void file(const std::string& name, const std::string& bytes);
     void unkept();

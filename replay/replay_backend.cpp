@@ -55,6 +55,7 @@ class ReplayBackend : public Backend {
     ReplayBackend(const std::string& path, Backend* pace, Recording recording)
         : path_(path), pace_(pace), recording_(std::move(recording)) {
         liveReplay = this;
+        catchUpFiles();
     }
 
     int64_t now() override {
@@ -93,6 +94,7 @@ class ReplayBackend : public Backend {
             recording_.ops[next_].kind != RecordedOp::Unkept)
             return true;
         next_++;
+        catchUpFiles();
         return false;
     }
 
@@ -133,9 +135,27 @@ class ReplayBackend : public Backend {
     }
 
   private:
-    // The next call's outcome: nullptr for a plain one.
+    // The files as the recorded run read them: each reading stands from the
+    // point the run reached it, once the calls before it are replayed.
+    void catchUpFiles() {
+        if (runLeft_ > 0 || late_)
+            return;
+        while (nextFile_ < recording_.files.size() &&
+               recording_.files[nextFile_].beforeOp <= next_) {
+            const RecordedFile& file = recording_.files[nextFile_++];
+            updatePlayerFile({file.name, file.bytes});
+        }
+    }
+
     const RecordedOp* take(Call call) {
-        static const RecordedOp LATE_BY_ONE{RecordedOp::Clock, false, 1, {}, 0};
+        const RecordedOp* op = takeOp(call);
+        catchUpFiles();
+        return op;
+    }
+
+    // The next call's outcome: nullptr for a plain one.
+    const RecordedOp* takeOp(Call call) {
+        static const RecordedOp LATE_BY_ONE{RecordedOp::Clock, false, false, 1, {}, 0};
         for (;;) {
             if (runLeft_ > 0) {
                 runLeft_--;
@@ -198,6 +218,8 @@ class ReplayBackend : public Backend {
         for (KeyPress press : op.keys)
             pushKeyPress(press);
         delivering_ = false;
+        if (op.store)
+            storeNow();
         if (op.quit) {
             recordedQuit_ = true;
             requestQuit();
@@ -270,6 +292,7 @@ class ReplayBackend : public Backend {
     Backend* pace_;
     Recording recording_;
     size_t next_ = 0;
+    size_t nextFile_ = 0;
     size_t at_ = 0;
     int64_t runLeft_ = 0;
     bool late_ = false;
@@ -317,13 +340,8 @@ bool loadReplay(const ReplaySetup& setup, std::string& error) {
                      "it\n",
                      name.c_str(), quoted(recording.programVersion).c_str(),
                      setup.programVersion.c_str());
-    // The first reading of each file is the one the run's start saw.
-    std::vector<PlayerFile> files;
-    for (const RecordedFile& recorded : recording.files)
-        if (std::none_of(files.begin(), files.end(),
-                         [&](const PlayerFile& f) { return f.name == recorded.name; }))
-            files.push_back({recorded.name, recorded.bytes});
-    usePlayerFiles(files);
+    // The replay backend hands the readings over as the run reaches them.
+    usePlayerFiles({});
     loadedName = name;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "display/glyphs.h"
 #include "display/record_panels.h"
 #include "display/score_panel.h"
+#include "files/settings.h"
 #include "machine/machine.h"
 #include "state/artwork.h"
 #include "state/game_state.h"
@@ -63,6 +64,9 @@ void updatePanelAndTakeInitials() {
         gameState.recordScore = gameState.score;
     }
     drawPanel();
-    if (gameState.recordState == RecordState::JustBeaten)
+    if (gameState.recordState == RecordState::JustBeaten) {
         enterInitials();
+        // Stored at once: a window killed or a tab closed later keeps it.
+        storeChangedFiles();
+    }
 }

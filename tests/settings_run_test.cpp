@@ -102,6 +102,33 @@ TEST(SettingsRuns, ARecordSetInOneRunIsReadByTheNext) {
     EXPECT_EQ(next.state["recordChanged"], 0);
 }
 
+// A window killed or a page closed after the initials keeps the new record:
+// a run stopped by its clock (no shutdown at all) has stored it already, and
+// one stopped in the middle of the entry has stored nothing yet.
+TEST(SettingsRuns, ANewRecordIsStoredAsSoonAsItsInitialsAreIn) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"stopped after the initials", "400 enter\n1000 space\n3000 k p x\n", true},
+        {"stopped during the entry", "400 enter\n1000 space\n3000 k p\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessRun run = runKaplix(c.script, 8000);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        ASSERT_EQ(run.state["end"], "end-ms");
+        ASSERT_GT(run.state["recordScore"], 0);
+        if (c.stored) {
+            EXPECT_EQ(readFile(run.dir + "/KAPLIX.HIS"), recordFile(run));
+        } else {
+            EXPECT_TRUE(namesIn(run.dir).empty());
+        }
+    }
+}
+
 // A settings file that cannot be stored does not cost the new record: the
 // record is saved, then the run ends through the fatal-exit flash. Either
 // file is blocked by a directory of its name, which no user can replace.

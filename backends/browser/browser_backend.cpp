@@ -15,6 +15,10 @@
 //
 // The game loop blocks; each wait yields to the browser through Asyncify.
 // The JavaScript half (browser_backend.js) mounts the files and paints.
+//
+// The page hidden or left (a tab closed, a mobile browser discarding it)
+// may never come back: the wait it happens in stores what the end of the run
+// would store, and goes on waiting.
 
 #include "backends/browser/browser_backend.h"
 #include "backends/browser/browser_keys.h"
@@ -47,6 +51,7 @@ EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(pau
 EM_JS(void, pagePrompt, (bool shown), { Module.kaplixPrompt(shown); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
+EM_ASYNC_JS(void, pageRefreshFiles, (), { await Module.kaplixRefreshFiles(); });
 // clang-format on
 
 // The DAC keeps six bits; the top two are repeated below so that 63 is full.
@@ -70,6 +75,9 @@ void swapRedAndBlue(uint32_t* pixels, int count) {
 
 // The page's switch, which may be set before the backend starts.
 bool reducedFlashing = false;
+// Whether the page has run anything else since the player's files were last
+// taken from its storage.
+bool pageYielded = false;
 
 struct ArrivedKey {
     int64_t ns;
@@ -91,6 +99,8 @@ class BrowserBackend : public Backend {
             hidden_ = visibility.hidden;
         updatePause();
         takeFrame(lastRefresh_);
+        // Another tab may have stored its record since this one last looked.
+        setFileRefresher(refreshFromStorage);
     }
 
     int64_t now() override { return clock_; }
@@ -100,6 +110,10 @@ class BrowserBackend : public Backend {
             int64_t target = until;
             if (wakeOnKey && !arrived_.empty())
                 target = std::min(target, std::max(clock_, arrived_.front().ns));
+            if (storeAsked_) {
+                storeAsked_ = false;
+                storeNow();
+            }
             int64_t page = pageNow();
             if (page >= target) {
                 clock_ = std::max(clock_, target);
@@ -110,6 +124,7 @@ class BrowserBackend : public Backend {
             if (!paused() && holding())
                 wait = std::min(wait, offerHeldFrame(page));
             pageWait(static_cast<double>(wait) / NS_PER_MS);
+            pageYielded = true;
         }
     }
 
@@ -134,7 +149,16 @@ class BrowserBackend : public Backend {
         return static_cast<uint32_t>(pageSecondsOfDay());
     }
 
-    bool keepFiles() override { return pageKeepFiles() != 0; }
+    bool keepFiles() override {
+        bool kept = pageKeepFiles() != 0;
+        pageYielded = true;
+        return kept;
+    }
+
+    void askToStore() {
+        storeAsked_ = true;
+        pageWake();
+    }
 
     void limitFlashes(bool reduced) {
         FlashSetting setting = reduced ? FlashSetting::Reduced : FlashSetting::General;
@@ -228,6 +252,15 @@ class BrowserBackend : public Backend {
         return EM_TRUE;
     }
 
+    // Only a wait lets another tab store anything: the files read at the
+    // start are those the page has just taken from storage.
+    static void refreshFromStorage() {
+        if (!pageYielded)
+            return;
+        pageRefreshFiles();
+        pageYielded = false;
+    }
+
     static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
         auto* self = static_cast<BrowserBackend*>(data);
         self->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
@@ -239,6 +272,8 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->hidden_ = event->hidden;
         self->updatePause();
+        if (self->hidden_)
+            self->askToStore();
         return EM_FALSE;
     }
 
@@ -292,6 +327,7 @@ class BrowserBackend : public Backend {
     bool hidden_ = false;
     bool blurred_ = false;
     bool pausedByKey_ = false;
+    bool storeAsked_ = false;
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
@@ -314,6 +350,12 @@ Backend* createBrowserBackend(const BrowserSetup& setup) {
     livePage = new BrowserBackend(setup);
     livePage->limitFlashes(reducedFlashing);
     return livePage;
+}
+
+// The page's pagehide: the page is left, perhaps without being hidden first.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_store() {
+    if (livePage)
+        livePage->askToStore();
 }
 
 // The page's reduced-flashing switch, at the start and whenever it changes.

@@ -1,17 +1,21 @@
 // The JavaScript half of the browser backend, put in front of the program:
 // the player's files kept in IndexedDB (the player directory mounted on
-// IDBFS, read back before the game starts and written after every save), and
-// the page's hooks the backend calls. The page may define kaplixShow,
+// IDBFS, read back before the game starts, whenever another tab stored them,
+// and before a read or a save, and written after every save), and the
+// page's hooks the backend calls. The page may define kaplixShow,
 // kaplixPaused, kaplixPrompt and kaplixNotice on Module before loading the
 // program.
 
+const PLAYER_DIRECTORY = '/kaplix';
+
 Module['preRun'] = (Module['preRun'] || []).concat(() => {
-  FS.mkdir('/kaplix');
-  FS.mount(IDBFS, {}, '/kaplix');
+  FS.mkdir(PLAYER_DIRECTORY);
+  FS.mount(IDBFS, {}, PLAYER_DIRECTORY);
   addRunDependency('kaplix-files');
   FS.syncfs(true, (error) => {
     if (error)
       kaplixNotice('This browser cannot keep your record and settings (' + error + ').');
+    noteStoredTimes();
     removeRunDependency('kaplix-files');
   });
 });
@@ -23,15 +27,106 @@ function kaplixNotice(text) {
     console.warn(text);
 }
 
-// IDBFS writes every changed file in one IndexedDB transaction: when it
-// fails, none is written and the browser still holds the files saved before.
+function playerFiles() {
+  return FS.readdir(PLAYER_DIRECTORY).map((name) => PLAYER_DIRECTORY + '/' + name)
+    .filter((path) => FS.isFile(FS.stat(path).mode));
+}
+
+// The time of each file as IndexedDB holds it, as far as this tab knows: a
+// file of another time is one this tab wrote since.
+let storedTimes = {};
+function noteStoredTimes() {
+  storedTimes = {};
+  for (const path of playerFiles())
+    storedTimes[path] = FS.stat(path).mtime.getTime();
+}
+
+// Once the page is being left, nothing may wait for IndexedDB: the page may
+// be gone before it answers.
+let leaving = false;
+addEventListener('pageshow', () => {
+  leaving = false;
+});
+
+// Taking the files from IndexedDB: every file whose time differs from the
+// stored one's is replaced, and a file it does not hold is removed, so the
+// player's directory is what the browser keeps, whatever this tab wrote that
+// it refused. If IndexedDB cannot be read the files stay as they were. One
+// at a time, whoever asks.
+let refreshing = Promise.resolve();
+function refreshFiles() {
+  refreshing = refreshing.then(() => new Promise((resolve) => {
+    FS.syncfs(true, (error) => {
+      if (error)
+        console.warn('kaplix: cannot read the stored record and settings again: ' + error);
+      else
+        noteStoredTimes();
+      resolve();
+    });
+  }));
+  return refreshing;
+}
+Module['kaplixRefreshFiles'] = () => (leaving ? Promise.resolve() : refreshFiles());
+
+// A tab that stored files tells the others, which take them at once: a tab
+// being closed cannot wait to read them, and must not store its record over
+// a higher one it has not seen.
+const otherTabs = typeof BroadcastChannel === 'function' ? new BroadcastChannel('kaplix-files') : null;
+if (otherTabs)
+  otherTabs.onmessage = () => refreshFiles();
+
+// Every file this tab wrote since goes to IndexedDB in one transaction:
+// when it fails, none is written and the browser still holds the files
+// saved before. The requests are all made at once, so that a page being
+// left has made them before it goes; it does not wait for the answer.
 Module['kaplixKeepFiles'] = () => new Promise((resolve) => {
-  FS.syncfs(false, (error) => {
+  const refused = (error) => {
+    kaplixNotice('Your record could not be saved in this browser; the one saved before is kept.');
+    console.warn('kaplix: IndexedDB refused the files: ' + error);
+    resolve(0);
+  };
+  const changed = playerFiles().filter((path) => FS.stat(path).mtime.getTime() !== storedTimes[path]);
+  if (!changed.length)
+    return resolve(1);
+  IDBFS.getDB(PLAYER_DIRECTORY, (error, db) => {
     if (error)
-      kaplixNotice('Your record could not be saved in this browser; the one saved before is kept.');
-    resolve(error ? 0 : 1);
+      return refused(error);
+    let transaction = null;
+    try {
+      transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      for (const path of changed) {
+        const stat = FS.stat(path);
+        store.put({ timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) }, path);
+      }
+    } catch (problem) {
+      if (transaction)
+        transaction.abort();
+      return refused(problem);
+    }
+    transaction.oncomplete = () => {
+      for (const path of changed)
+        storedTimes[path] = FS.stat(path).mtime.getTime();
+      if (otherTabs)
+        otherTabs.postMessage('stored');
+      resolve(1);
+    };
+    transaction.onabort = () => refused(transaction.error);
+    if (leaving) {
+      if (transaction.commit)
+        transaction.commit();
+      resolve(1);
+    }
   });
 });
+
+// The page's pagehide: what the end of the run would store is stored now,
+// the run going on if the page comes back.
+Module['kaplixLeave'] = () => {
+  leaving = true;
+  if (Module['_kaplix_store'])
+    Module['_kaplix_store']();
+};
 
 // Sleeps at most ms of the page's time; kaplixWakeUp (a key, a pause or its
 // end) ends it early.

@@ -2,6 +2,8 @@
 // shows, a played game's recording replays natively to the same state and
 // screen (the reduced-flashing switch changing nothing in the game), the
 // record and the switch outlive a reload, a failed save keeps the old record,
+// two tabs never lower each other's record, the record is stored at the
+// initials and whenever the page is hidden or closed,
 // the switch steadies the flash that follows on the canvas, Right Ctrl turns,
 // a hidden page and the Pause key pause, and nothing goes wrong on the console.
 import assert from 'node:assert/strict';
@@ -44,6 +46,21 @@ function randomSource(seed) {
 async function press(page, key, random) {
   await page.keyboard.press(key);
   await pause(40 + random(260));
+}
+
+// From the title: a game whose drops beat the record and its initials.
+async function playToInitials(page, { random, initials, drops = 1 }) {
+  await pause(300 + random(400));
+  await press(page, 'Enter', random);
+  await pause(800);
+  for (let i = 0; i < drops; i++)
+    await press(page, 'Space', random);
+  // The record panel slides in before it takes the initials.
+  await pause(3000);
+  for (const letter of initials)
+    await press(page, 'Key' + letter.toUpperCase(), random);
+  // The panel slides away after the last initial, before the game goes on.
+  await pause(1500);
 }
 
 // From the title: a game whose drops beat the record, its initials, some
@@ -305,4 +322,121 @@ test('the keys the game takes never scroll the page', async () => {
     await page.keyboard.press(key);
   await pause(100);
   assert.equal(await page.evaluate(() => window.scrollY), 0);
+});
+
+// The record as the browser keeps it in IndexedDB (what a new tab would
+// start from), or null.
+function storedRecord(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('/kaplix');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const db = opening.result;
+      const reading = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/kaplix/KAPLIX.HIS');
+      reading.onsuccess = () => {
+        db.close();
+        const bytes = reading.result && reading.result.contents;
+        if (!bytes)
+          return resolve(null);
+        const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+        resolve({ initials: String.fromCharCode(...bytes.subarray(0, 3)), score: view.getInt32(3, true) });
+      };
+      reading.onerror = () => reject(reading.error);
+    };
+  }));
+}
+
+async function waitForStoredScore(page, score) {
+  for (let tries = 0; tries < 100; tries++) {
+    const stored = await storedRecord(page);
+    if (stored && stored.score === score)
+      return stored;
+    await pause(100);
+  }
+  return storedRecord(page);
+}
+
+test('two tabs: the one that ends last never lowers the record the other stored', async () => {
+  const context = await browser.createBrowserContext();
+  // The later game's tab starts first, with no record stored yet.
+  const later = await openPage(context, site.url + `?time-of-day=${TIME_OF_DAY}`);
+  const first = await openPage(context, site.url + `?time-of-day=${TIME_OF_DAY}`);
+  pages.push(later, first);
+  await first.bringToFront();
+  const random = randomSource(21);
+  await playToInitials(first, { random, initials: 'hhh' });
+  for (let i = 0; i < 3; i++)
+    await press(first, 'Space', random);
+  await press(first, 'KeyQ', random);
+  await ended(first);
+  const high = await first.evaluate(() => window.kaplix.state());
+
+  await later.bringToFront();
+  await playAndQuit(later, { seed: 22, initials: 'lll', drops: 1, moves: 0 });
+  await ended(later);
+  const low = await later.evaluate(() => window.kaplix.state());
+  assert.ok(low.recordScore < high.recordScore, `${low.recordScore} < ${high.recordScore}`);
+  assert.equal(low.recordInitials, 'LLL', 'the game goes on with its own record');
+  const notice = await later.$eval('#notice', (element) => element.textContent);
+  assert.match(notice, new RegExp(`another game stored the record HHH ${high.recordScore}`));
+  assert.deepEqual(await storedRecord(later), { initials: 'HHH', score: high.recordScore });
+
+  // Its replay reads the record where the tab read it again, and ends the same.
+  const { played, replayed } = await playedAndReplayed(later);
+  assert.equal(replayed.status, 0, replayed.stderr);
+  assert.match(replayed.stderr, /another game stored the record HHH/);
+  assert.deepEqual(played.state, replayed.state);
+
+  await later.reload();
+  await later.waitForFunction(() => window.kaplix && window.kaplix.framesPainted() > 0);
+  const reloaded = await later.evaluate(() => window.kaplix.state());
+  assert.equal(reloaded.recordScore, high.recordScore);
+  assert.equal(reloaded.recordInitials, 'HHH');
+});
+
+test('the record is stored at the initials, when the page is hidden, and when it is left', async () => {
+  const page = await open();
+  const random = randomSource(31);
+  await playToInitials(page, { random, initials: 'ini' });
+  const atInitials = await page.evaluate(() => window.kaplix.state());
+  assert.deepEqual(await waitForStoredScore(page, atInitials.recordScore),
+    { initials: 'INI', score: atInitials.recordScore });
+
+  // The record follows the score: stored again once the page is hidden.
+  for (let i = 0; i < 3; i++)
+    await press(page, 'Space', random);
+  const beforeHiding = await page.evaluate(() => window.kaplix.state());
+  assert.ok(beforeHiding.recordScore > atInitials.recordScore);
+  // Another tab of the same site, at its title.
+  const other = await openPage(page.browserContext(), site.url);
+  pages.push(other);
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 10000 });
+  assert.equal((await waitForStoredScore(page, beforeHiding.recordScore)).score,
+    beforeHiding.recordScore);
+
+  // The game went on where it was, and its replay stores the same there.
+  await page.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'visible');
+  const { played, replayed } = await playedAndReplayed(page);
+  assert.equal(replayed.status, 2, replayed.stderr);
+  assert.deepEqual({ ...played.state, end: 'replay-stopped' }, replayed.state);
+  assert.equal(played.screen, replayed.screen);
+
+  // Left (closed, or gone elsewhere) without Q: the page stores without
+  // waiting for anything, since it may be gone before an answer comes. The
+  // page comes back from the browser's cache, and the game goes on.
+  for (let i = 0; i < 3; i++)
+    await press(page, 'Space', random);
+  const beforeLeaving = await page.evaluate(() => window.kaplix.state());
+  assert.ok(beforeLeaving.recordScore > beforeHiding.recordScore);
+  await page.evaluate(() => dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })));
+  assert.equal((await waitForStoredScore(other, beforeLeaving.recordScore)).score,
+    beforeLeaving.recordScore);
+  await page.evaluate(() => dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true })));
+  await press(page, 'Space', random);
+  const back = await playedAndReplayed(page);
+  assert.ok(back.played.state.ticks > beforeLeaving.ticks, 'the game goes on');
+  assert.equal(back.replayed.status, 2, back.replayed.stderr);
+  assert.deepEqual({ ...back.played.state, end: 'replay-stopped' }, back.replayed.state);
 });
