@@ -308,7 +308,7 @@ bool readOp(Reader& in, const Events& events, Recording& recording) {
     if (code <= OP_RUN_LAST) {
         op.value = code + 1;
     } else if (code <= OP_RUN_LATE_LAST) {
-        op.kind = RecordedOp::PlainLate;
+        op.kind = RecordedOp::Kind::PlainLate;
         op.value = code - OP_RUN_LATE;
     } else if (code == OP_LONG_RUN) {
         if (!in.varint(value, "the length of a run", static_cast<uint64_t>(longestRun())))
@@ -317,12 +317,12 @@ bool readOp(Reader& in, const Events& events, Recording& recording) {
             return in.fail(start + 1, "a run of at least one call");
         op.value = static_cast<int64_t>(value);
     } else if (code == OP_CLOCK) {
-        op.kind = RecordedOp::Clock;
+        op.kind = RecordedOp::Kind::Clock;
         if (!in.varint(value, "a clock step", 2 * farthestClockStep()))
             return false;
         op.value = unzigzag(value);
     } else if (code == OP_INPUT) {
-        op.kind = RecordedOp::Input;
+        op.kind = RecordedOp::Kind::Input;
         uint8_t flags = 0;
         if (!in.byte(flags, "the input flags"))
             return false;
@@ -337,14 +337,14 @@ bool readOp(Reader& in, const Events& events, Recording& recording) {
         for (size_t i = 0; i + 1 < pairs.size(); i += 2)
             op.keys.push_back({static_cast<uint8_t>(pairs[i]), static_cast<uint8_t>(pairs[i + 1])});
     } else if (code == OP_TIME_OF_DAY) {
-        op.kind = RecordedOp::TimeOfDay;
+        op.kind = RecordedOp::Kind::TimeOfDay;
         if (!in.varint(value, "the time of day", MAX_SECONDS))
             return false;
         op.value = static_cast<int64_t>(value);
     } else if (code == OP_FILE) {
         return readFileOp(in, start, recording);
     } else if (code == OP_END) {
-        op.kind = RecordedOp::End;
+        op.kind = RecordedOp::Kind::End;
         uint8_t reason = 0;
         if (!in.byte(reason, "the end reason"))
             return false;
@@ -352,7 +352,7 @@ bool readOp(Reader& in, const Events& events, Recording& recording) {
             return in.fail(start + 1, "end reason 0 or 1, found " + std::to_string(reason));
         op.value = reason;
     } else if (code == OP_UNKEPT) {
-        op.kind = RecordedOp::Unkept;
+        op.kind = RecordedOp::Kind::Unkept;
     } else if (code == OP_CLOSE) {
         if (!in.atEnd() || !events.stop.empty())
             return in.fail(in.offset(), "nothing after the closing mark");

@@ -25,7 +25,7 @@ int64_t clockStepAtCount(int64_t count, int64_t from); // the earliest with at l
 
 // What one backend call brought, other than what the clock model predicts.
 struct RecordedOp {
-    enum Kind : uint8_t {
+    enum class Kind : uint8_t {
         Plain,     // value calls that brought nothing unpredicted
         PlainLate, // value plain calls, then a clock read one step later than predicted
         Clock,     // a clock read value steps away from the prediction
@@ -34,7 +34,7 @@ struct RecordedOp {
         End,       // the run ended: value is 0 for an exit, 1 for the end of a headless clock
         Unkept,    // a save the machine could not keep (the page's storage refused it)
     };
-    Kind kind = Plain;
+    Kind kind = Kind::Plain;
     bool quit = false;
     bool store = false; // the page stored the files during this call
     int64_t value = 0;

@@ -32,15 +32,15 @@ const char* callName(Call call) {
 
 const char* opName(RecordedOp::Kind kind) {
     switch (kind) {
-    case RecordedOp::Clock:
+    case RecordedOp::Kind::Clock:
         return "a clock read";
-    case RecordedOp::Input:
+    case RecordedOp::Kind::Input:
         return "keys or a quit";
-    case RecordedOp::TimeOfDay:
+    case RecordedOp::Kind::TimeOfDay:
         return "the time of day";
-    case RecordedOp::End:
+    case RecordedOp::Kind::End:
         return "the end of the run";
-    case RecordedOp::Unkept:
+    case RecordedOp::Kind::Unkept:
         return "a save that was not kept";
     default:
         return "plain calls";
@@ -91,7 +91,7 @@ class ReplayBackend : public Backend {
     // A save is kept unless the recorded run could not keep it just here.
     bool keepFiles() override {
         if (ended_ || runLeft_ > 0 || late_ || next_ >= recording_.ops.size() ||
-            recording_.ops[next_].kind != RecordedOp::Unkept)
+            recording_.ops[next_].kind != RecordedOp::Kind::Unkept)
             return true;
         next_++;
         catchUpFiles();
@@ -118,7 +118,7 @@ class ReplayBackend : public Backend {
         ending_ = true;
         if (!stopping_) {
             bool atEnd = endReached_ || (runLeft_ == 0 && !late_ && next_ < recording_.ops.size() &&
-                                         recording_.ops[next_].kind == RecordedOp::End);
+                                         recording_.ops[next_].kind == RecordedOp::Kind::End);
             if (!atEnd)
                 std::fprintf(stderr, "kaplix: %s: the game ended before its recording did\n",
                              path_.c_str());
@@ -155,18 +155,18 @@ class ReplayBackend : public Backend {
 
     // The next call's outcome: nullptr for a plain one.
     const RecordedOp* takeOp(Call call) {
-        static const RecordedOp LATE_BY_ONE{RecordedOp::Clock, false, false, 1, {}, 0};
+        static const RecordedOp LATE_BY_ONE{RecordedOp::Kind::Clock, false, false, 1, {}, 0};
         for (;;) {
             if (runLeft_ > 0) {
                 runLeft_--;
                 if (call == Call::TimeOfDay)
-                    outOfStep(call, RecordedOp::Plain);
+                    outOfStep(call, RecordedOp::Kind::Plain);
                 return nullptr;
             }
             if (late_) {
                 late_ = false;
                 if (call != Call::Clock)
-                    outOfStep(call, RecordedOp::Clock);
+                    outOfStep(call, RecordedOp::Kind::Clock);
                 return call == Call::Clock ? &LATE_BY_ONE : nullptr;
             }
             if (next_ == recording_.ops.size()) {
@@ -176,21 +176,21 @@ class ReplayBackend : public Backend {
             const RecordedOp& op = recording_.ops[next_++];
             at_ = op.offset;
             switch (op.kind) {
-            case RecordedOp::Plain:
+            case RecordedOp::Kind::Plain:
                 runLeft_ = op.value;
                 continue;
-            case RecordedOp::PlainLate:
+            case RecordedOp::Kind::PlainLate:
                 runLeft_ = op.value;
                 late_ = true;
                 continue;
-            case RecordedOp::Clock:
+            case RecordedOp::Kind::Clock:
                 return call == Call::Clock ? &op : outOfStep(call, op.kind);
-            case RecordedOp::Input:
+            case RecordedOp::Kind::Input:
                 return call == Call::Wait ? &op : outOfStep(call, op.kind);
-            case RecordedOp::TimeOfDay:
+            case RecordedOp::Kind::TimeOfDay:
                 return call == Call::TimeOfDay ? &op : outOfStep(call, op.kind);
-            case RecordedOp::End:
-            case RecordedOp::Unkept:
+            case RecordedOp::Kind::End:
+            case RecordedOp::Kind::Unkept:
                 return outOfStep(call, op.kind);
             }
         }
@@ -230,7 +230,8 @@ class ReplayBackend : public Backend {
     // did so; the replay does the same there.
     void endIfTheClockRanOut() {
         if (runLeft_ == 0 && !late_ && next_ < recording_.ops.size() &&
-            recording_.ops[next_].kind == RecordedOp::End && recording_.ops[next_].value == 1) {
+            recording_.ops[next_].kind == RecordedOp::Kind::End &&
+            recording_.ops[next_].value == 1) {
             next_++;
             endReached_ = true;
             endRun(EndReason::EndTime, 0);

@@ -248,7 +248,7 @@ TEST(Replay, AnEventGoesOnAcrossChunks) {
     ASSERT_TRUE(parse(file, recording));
     EXPECT_TRUE(recording.closed) << recording.problem;
     ASSERT_EQ(recording.ops.size(), 2u);
-    EXPECT_EQ(recording.ops[1].kind, RecordedOp::Input);
+    EXPECT_EQ(recording.ops[1].kind, RecordedOp::Kind::Input);
     ASSERT_EQ(recording.ops[1].keys.size(), 1u);
     EXPECT_EQ(recording.ops[1].keys[0].scan, 0x1c);
     EXPECT_EQ(recording.ops[1].keys[0].character, 0x0d);
