@@ -16,6 +16,18 @@
 
 namespace {
 
+// Runs a shell command: its status as pclose gives it (one that cannot be
+// started is no exit at all), and what it wrote to its output.
+int runCapturing(const std::string& command, std::string& output) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    return ::pclose(pipe);
+}
+
 namespace fs = std::filesystem;
 
 using Bytes = std::string;
@@ -131,13 +143,8 @@ TEST(FaultRuns, AFileSizeLimitOfZeroKeepsTheOldFiles) {
     std::string command = "(ulimit -f 0 && exec " + TIME_LIMIT + " " + KAPLIX_BINARY +
                           " --headless --keys " + keys + " --end-ms 60000 --dir " + dir +
                           " </dev/null 2>&1 >/dev/null)";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string errors;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        errors.append(buffer, n);
-    int status = ::pclose(pipe);
+    int status = runCapturing(command, errors);
     ASSERT_TRUE(WIFEXITED(status)) << errors;
     EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
     for (const char* name : {"KAPLIX.HIS", "KAPLIX.CFG"})
@@ -221,13 +228,8 @@ TEST(FaultRuns, ADumpThatCannotBeWrittenKeepsTheOldOneAndFailsTheRun) {
                               TIME_LIMIT + " " + KAPLIX_BINARY + " --headless --keys " + keys +
                               " --end-ms 100 --dir " + temporaryDirectory() + " --dump-state " +
                               state + " --dump-screen " + screen + " </dev/null 2>&1 >/dev/null)";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
         std::string errors;
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            errors.append(buffer, n);
-        int status = ::pclose(pipe);
+        int status = runCapturing(command, errors);
         ASSERT_TRUE(WIFEXITED(status)) << errors;
         EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
         EXPECT_NE(

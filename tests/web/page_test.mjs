@@ -48,8 +48,9 @@ async function press(page, key, random) {
   await pause(40 + random(260));
 }
 
-// From the title: a game whose drops beat the record and its initials.
-async function playToInitials(page, { random, initials, drops = 1 }) {
+// From the title: a game whose drops beat the record, up to the last of its
+// initials.
+async function typeInitials(page, { random, initials, drops }) {
   await pause(300 + random(400));
   await press(page, 'Enter', random);
   await pause(800);
@@ -59,6 +60,11 @@ async function playToInitials(page, { random, initials, drops = 1 }) {
   await pause(3000);
   for (const letter of initials)
     await press(page, 'Key' + letter.toUpperCase(), random);
+}
+
+// From the title: a game whose drops beat the record and its initials.
+async function playToInitials(page, { random, initials, drops = 1 }) {
+  await typeInitials(page, { random, initials, drops });
   // The panel slides away after the last initial, before the game goes on.
   await pause(1500);
 }
@@ -67,15 +73,7 @@ async function playToInitials(page, { random, initials, drops = 1 }) {
 // play, then Q.
 async function playAndQuit(page, { seed, initials, drops = 1, moves = 24 }) {
   const random = randomSource(seed);
-  await pause(300 + random(400));
-  await press(page, 'Enter', random);
-  await pause(800);
-  for (let i = 0; i < drops; i++)
-    await press(page, 'Space', random);
-  // The record panel slides in before it takes the initials.
-  await pause(3000);
-  for (const letter of initials)
-    await press(page, 'Key' + letter.toUpperCase(), random);
+  await typeInitials(page, { random, initials, drops });
   const keys = ['ArrowLeft', 'ArrowRight', 'Numpad5', 'Space', 'ArrowLeft', 'Numpad5'];
   for (let i = 0; i < moves; i++)
     await press(page, keys[random(keys.length)], random);
