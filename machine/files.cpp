@@ -326,8 +326,7 @@ namespace {
 bool keptByTheMachine(const OpenFile& file) {
     if (keepPlayerFiles())
         return true;
-    reportSaveFailure(file.path, "the browser could not keep it; the one saved before is still "
-                                 "there");
+    reportSaveFailure(file.path, "the browser refused it (any older copy stays)");
     return false;
 }
 

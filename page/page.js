@@ -14,6 +14,7 @@ const keyPrompt = document.getElementById('prompt');
 const endedCover = document.getElementById('ended');
 const notice = document.getElementById('notice');
 const reducedFlashing = document.getElementById('reduced-flashing');
+const spoken = document.getElementById('spoken');
 
 // The files the program leaves for the hook (see app/web_main.cpp).
 const STATE_DUMP = '/tmp/state.json';
@@ -21,6 +22,11 @@ const SCREEN_DUMP = '/tmp/screen.kpx';
 const RECORDING = '/tmp/recording.kpr';
 // Where the reduced-flashing switch is remembered between visits.
 const REDUCED_FLASHING_KEY = 'kaplix.reducedFlashing';
+// The window's enlarged screenshot: each pixel of the 320 x 200 picture
+// 5 x 6, exactly 4:3; the text screen is saved as it is.
+const SCREENSHOT_SCALE_X = 5;
+const SCREENSHOT_SCALE_Y = 6;
+const PICTURE_WIDTH = 320;
 
 let latestFrame = null;
 let paintPending = false;
@@ -120,6 +126,7 @@ var Module = {
     pausedCover.textContent = byKeyOnly ? 'Paused. Press a key to go on.'
       : 'Paused. Click here to go on.';
     pausedCover.hidden = !paused || ended;
+    spoken.textContent = pausedCover.hidden ? '' : pausedCover.textContent;
   },
   // The red flash of a failure lasts until a key: the page says so over it.
   kaplixPrompt(shown) {
@@ -133,6 +140,7 @@ var Module = {
   onExit(status) {
     ended = true;
     pausedCover.hidden = true;
+    spoken.textContent = '';
     keyPrompt.hidden = true;
     endedCover.hidden = false;
     document.getElementById('again').focus();
@@ -159,13 +167,58 @@ window.kaplix = {
   paused: () => !pausedCover.hidden,
 };
 
+// Keys typed on the page's own controls are theirs (Space ticks the switch,
+// Enter presses a button); the game takes those typed anywhere else. Heard
+// before the program's own handler, which is added later.
+addEventListener('keydown', (event) => {
+  if (event.target instanceof Element && event.target.closest('button, input'))
+    event.stopImmediatePropagation();
+}, true);
+
+// A control clicked with the mouse hands the game's keys back to the game;
+// one pressed from the keyboard keeps the focus, so Tab goes on from there.
+function giveKeysBack(event) {
+  if (event.detail > 0)
+    event.currentTarget.blur();
+}
+
+// The picture as it is shown, enlarged as the window's F12 does, downloaded.
+function saveScreenshot() {
+  const enlarged = source.width === PICTURE_WIDTH;
+  const shot = document.createElement('canvas');
+  shot.width = source.width * (enlarged ? SCREENSHOT_SCALE_X : 1);
+  shot.height = source.height * (enlarged ? SCREENSHOT_SCALE_Y : 1);
+  const context = shot.getContext('2d', { alpha: false });
+  context.imageSmoothingEnabled = false;
+  context.drawImage(source, 0, 0, shot.width, shot.height);
+  const now = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  const name = `kaplix-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
+  shot.toBlob((blob) => {
+    if (!blob) {
+      showNotice('The browser could not make the screenshot.');
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href));
+  }, 'image/png');
+}
+
 window.addEventListener('resize', layOut);
 document.getElementById('fullscreen').addEventListener('click', (event) => {
-  event.currentTarget.blur();
+  giveKeysBack(event);
   if (document.fullscreenElement)
     document.exitFullscreen();
   else
-    stage.requestFullscreen().catch((error) => showNotice('No fullscreen here: ' + error.message));
+    stage.requestFullscreen().catch(() => showNotice('The browser would not show the game full screen.'));
+});
+document.getElementById('screenshot').addEventListener('click', (event) => {
+  giveKeysBack(event);
+  saveScreenshot();
 });
 document.getElementById('again').addEventListener('click', () => location.reload());
 
@@ -179,13 +232,12 @@ function storedReducedFlashing() {
   }
 }
 reducedFlashing.checked = storedReducedFlashing();
+reducedFlashing.addEventListener('click', giveKeysBack);
 reducedFlashing.addEventListener('change', () => {
-  // The game's keys go back to the game, not to the switch.
-  reducedFlashing.blur();
   try {
     localStorage.setItem(REDUCED_FLASHING_KEY, reducedFlashing.checked ? 'yes' : 'no');
   } catch (error) {
-    showNotice('This browser cannot remember the reduced-flashing choice.');
+    showNotice('The browser would not remember the reduced-flashing choice: it lasts for this visit.');
   }
   if (!ended && Module._kaplix_reduce_flashing)
     Module._kaplix_reduce_flashing(reducedFlashing.checked);

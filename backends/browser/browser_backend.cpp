@@ -90,6 +90,7 @@ class BrowserBackend : public Backend {
         started_ = emscripten_get_now();
         const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
         emscripten_set_keydown_callback(window, this, true, onKeyDown);
+        emscripten_set_keyup_callback(window, this, true, onKeyUp);
         // Not captured: the page's own buttons losing the focus are no pause.
         emscripten_set_blur_callback(window, this, false, onFocus);
         emscripten_set_focus_callback(window, this, false, onFocus);
@@ -223,13 +224,18 @@ class BrowserBackend : public Backend {
     // a button: the handler then says so to the browser.
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
         auto* self = static_cast<BrowserBackend*>(data);
-        bool rightCtrl = std::strcmp(event->code, "ControlRight") == 0;
+        self->noteControlKey(event->code, true);
         // The browser's own shortcuts stay the browser's (Ctrl+Pause too, the
-        // Break key); Right Ctrl alone is the game's.
-        if ((event->ctrlKey && !rightCtrl) || event->metaKey || event->altKey)
+        // Break key). Right Ctrl is the game's turn key, no Ctrl: with it
+        // held, R restarts the game as in the window rather than reloading
+        // the page (the browser keeps Ctrl+W and Ctrl+T whatever a page says).
+        bool ctrlOfTheBrowser = event->ctrlKey && !(self->rightCtrlHeld_ && !self->leftCtrlHeld_);
+        if (ctrlOfTheBrowser || event->metaKey || event->altKey)
             return EM_FALSE;
+        // F11 and F12 are the browser's; the game never uses Tab, which moves
+        // to the page's buttons and back.
         bool functionKey = std::strlen(event->code) <= 3 && event->code[0] == 'F';
-        if (functionKey)
+        if (functionKey || std::strcmp(event->code, "Tab") == 0)
             return EM_FALSE;
         std::optional<KeyPress> press =
             translateBrowserKey(event->code, event->key, event->shiftKey);
@@ -252,6 +258,19 @@ class BrowserBackend : public Backend {
         return EM_TRUE;
     }
 
+    static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void* data) {
+        static_cast<BrowserBackend*>(data)->noteControlKey(event->code, false);
+        return EM_FALSE;
+    }
+
+    // Which Ctrl is held: the browser says only that one is.
+    void noteControlKey(const char* code, bool down) {
+        if (std::strcmp(code, "ControlRight") == 0)
+            rightCtrlHeld_ = down;
+        else if (std::strcmp(code, "ControlLeft") == 0)
+            leftCtrlHeld_ = down;
+    }
+
     // Only a wait lets another tab store anything: the files read at the
     // start are those the page has just taken from storage.
     static void refreshFromStorage() {
@@ -264,6 +283,9 @@ class BrowserBackend : public Backend {
     static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
         auto* self = static_cast<BrowserBackend*>(data);
         self->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
+        // A key let go elsewhere is never heard here.
+        if (self->blurred_)
+            self->rightCtrlHeld_ = self->leftCtrlHeld_ = false;
         self->updatePause();
         return EM_FALSE;
     }
@@ -327,6 +349,8 @@ class BrowserBackend : public Backend {
     bool hidden_ = false;
     bool blurred_ = false;
     bool pausedByKey_ = false;
+    bool rightCtrlHeld_ = false;
+    bool leftCtrlHeld_ = false;
     bool storeAsked_ = false;
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;

@@ -7,14 +7,27 @@
 // program.
 
 const PLAYER_DIRECTORY = '/kaplix';
+const CANNOT_READ = 'The browser would not let the page read what it stores, so this game '
+  + 'starts as for a new player.';
+
+// Without IndexedDB (a policy, some private windows) the game plays all the
+// same, its every save refused; asking IDBFS then would stop the program.
+let storageThere = true;
 
 Module['preRun'] = (Module['preRun'] || []).concat(() => {
   FS.mkdir(PLAYER_DIRECTORY);
+  storageThere = typeof indexedDB === 'object' && indexedDB !== null;
+  if (!storageThere) {
+    kaplixNotice(CANNOT_READ);
+    return;
+  }
   FS.mount(IDBFS, {}, PLAYER_DIRECTORY);
   addRunDependency('kaplix-files');
   FS.syncfs(true, (error) => {
-    if (error)
-      kaplixNotice('This browser cannot keep your record and settings (' + error + ').');
+    if (error) {
+      kaplixNotice(CANNOT_READ);
+      console.warn('kaplix: cannot read the stored record and settings: ' + error);
+    }
     noteStoredTimes();
     removeRunDependency('kaplix-files');
   });
@@ -56,6 +69,8 @@ addEventListener('pageshow', () => {
 let refreshing = Promise.resolve();
 function refreshFiles() {
   refreshing = refreshing.then(() => new Promise((resolve) => {
+    if (!storageThere)
+      return resolve();
     FS.syncfs(true, (error) => {
       if (error)
         console.warn('kaplix: cannot read the stored record and settings again: ' + error);
@@ -81,13 +96,16 @@ if (otherTabs)
 // left has made them before it goes; it does not wait for the answer.
 Module['kaplixKeepFiles'] = () => new Promise((resolve) => {
   const refused = (error) => {
-    kaplixNotice('Your record could not be saved in this browser; the one saved before is kept.');
+    kaplixNotice('The browser would not store your record and settings; whatever it kept from '
+      + 'an earlier game is unchanged.');
     console.warn('kaplix: IndexedDB refused the files: ' + error);
     resolve(0);
   };
   const changed = playerFiles().filter((path) => FS.stat(path).mtime.getTime() !== storedTimes[path]);
   if (!changed.length)
     return resolve(1);
+  if (!storageThere)
+    return refused('no IndexedDB');
   IDBFS.getDB(PLAYER_DIRECTORY, (error, db) => {
     if (error)
       return refused(error);

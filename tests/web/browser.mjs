@@ -66,9 +66,10 @@ export async function startBrowser() {
 }
 
 // A page, in a browser or one of its contexts, that keeps what went wrong on
-// its console.
-export async function openPage(browser, url) {
+// its console; setUp may change the page before it loads.
+export async function openPage(browser, url, setUp = async () => {}) {
   const page = await browser.newPage();
+  await setUp(page);
   page.problems = [];
   page.on('console', (message) => {
     if (message.type() === 'error')

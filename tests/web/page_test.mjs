@@ -4,9 +4,13 @@
 // record and the switch outlive a reload, a failed save keeps the old record,
 // two tabs never lower each other's record, the record is stored at the
 // initials and whenever the page is hidden or closed,
-// the switch steadies the flash that follows on the canvas, Right Ctrl turns,
-// a hidden page and the Pause key pause, and nothing goes wrong on the console.
+// the switch steadies the flash that follows on the canvas, Right Ctrl turns
+// (and with R restarts rather than reloads), a hidden page and the Pause key
+// pause, Tab reaches the page's controls, which keep their keys, the
+// screenshot is the window's, the page has no accessibility fault, its
+// messages say plainly what happened, and nothing goes wrong on the console.
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openPage, pause, replayNatively, serveSite, startBrowser } from './browser.mjs';
 
@@ -28,8 +32,8 @@ after(async () => {
 });
 
 // Each test in a context of its own: storage starts empty.
-async function open(query = `?time-of-day=${TIME_OF_DAY}`) {
-  const page = await openPage(await browser.createBrowserContext(), site.url + query);
+async function open(query = `?time-of-day=${TIME_OF_DAY}`, setUp = undefined) {
+  const page = await openPage(await browser.createBrowserContext(), site.url + query, setUp);
   pages.push(page);
   return page;
 }
@@ -223,15 +227,18 @@ test('a save the browser cannot keep leaves the old record and says so', async (
   await page.keyboard.press('Space');
   await ended(page);
   await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 30000 });
-  const notice = await page.$eval('#notice', (element) => element.textContent);
-  assert.match(notice, /could not be saved.*before is kept/);
+  const notice = await page.$eval('#notice', (element) => element.textContent.split('\n'));
+  assert.ok(notice.includes('The browser would not store your record and settings; whatever it ' +
+    'kept from an earlier game is unchanged.'), notice.join('\n'));
+  assert.ok(notice.includes('cannot save /kaplix/KAPLIX.HIS: the browser refused it (any older ' +
+    'copy stays)'), notice.join('\n'));
   page.problems = page.problems.filter((text) => !/disk is full/.test(text));
   // The refusal is in the recording: the replay fails the same save and ends
   // the same way.
   const { played, replayed } = await playedAndReplayed(page);
   assert.equal(played.state.end, 'fatal');
   assert.equal(replayed.status, 1, replayed.stderr);
-  assert.match(replayed.stderr, /the browser could not keep it/);
+  assert.match(replayed.stderr, /the browser refused it/);
   assert.deepEqual(played.state, replayed.state);
   assert.equal(played.screen, replayed.screen, 'the same screen and palette');
   await page.reload();
@@ -288,6 +295,21 @@ test('Right Ctrl turns the piece, as keypad 5 does', async () => {
   const after = pieceBox(await page.evaluate(() => window.kaplix.state()));
   assert.ok(before && before[0] !== before[1], `a piece that shows a turn: ${before}`);
   assert.deepEqual(after, [before[1], before[0]], 'turned a quarter');
+
+  // Held, it is no Ctrl: R restarts the game, and the page is not reloaded.
+  assert.ok((await page.evaluate(() => window.kaplix.state())).score > 0);
+  await page.evaluate(() => {
+    window.reloadKept = null;
+    addEventListener('keydown', (event) => {
+      if (event.code === 'KeyR')
+        window.reloadKept = event.defaultPrevented;
+    });
+  });
+  await page.keyboard.down('ControlRight');
+  await page.keyboard.press('KeyR');
+  await page.keyboard.up('ControlRight');
+  await page.waitForFunction(() => window.kaplix.state().score === 0, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.reloadKept), true);
 });
 
 test('the Pause key holds the game until the next key, which does nothing else', async () => {
@@ -437,4 +459,117 @@ test('the record is stored at the initials, when the page is hidden, and when it
   assert.ok(back.played.state.ticks > beforeLeaving.ticks, 'the game goes on');
   assert.equal(back.replayed.status, 2, back.replayed.stderr);
   assert.deepEqual({ ...back.played.state, end: 'replay-stopped' }, back.replayed.state);
+});
+
+test("Tab moves between the game and the page's controls, which keep their keys", async () => {
+  const page = await open();
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const options = () => page.evaluate(() => window.kaplix.state().options);
+  const atStart = await options();
+  const order = ['screen', 'reduced-flashing', 'fullscreen', 'screenshot'];
+  for (const id of order) {
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), id);
+  }
+  // At the title f switches Quick Fade: not on the switch, whose Space ticks it.
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await focused(), 'reduced-flashing');
+  await page.keyboard.press('KeyF');
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#reduced-flashing', (box) => box.checked), true);
+  assert.equal(await focused(), 'reduced-flashing', 'the keyboard keeps its place');
+  await pause(200);
+  assert.deepEqual(await options(), atStart, 'the game saw none of it');
+  assert.equal((await page.evaluate(() => window.kaplix.state())).keysPending, 0);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await focused(), 'screen');
+  await page.keyboard.press('KeyF');
+  await page.waitForFunction((start) => JSON.stringify(window.kaplix.state().options) !== start,
+    { timeout: 10000 }, JSON.stringify(atStart));
+});
+
+const AXE = join(import.meta.dirname, 'node_modules/axe-core/axe.min.js');
+async function accessibilityFaults(page) {
+  await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => (await window.axe.run(document)).violations
+    .map((fault) => `${fault.id}: ${fault.nodes.map((node) => node.target).join(' ')}`));
+}
+
+test('the page has a heading, a described game and a live region, and no accessibility fault', async () => {
+  const page = await open();
+  assert.deepEqual(await accessibilityFaults(page), []);
+  assert.deepEqual(await page.$eval('#screen', (screen) =>
+    [screen.getAttribute('role'), screen.getAttribute('aria-label')?.startsWith('Kaplix')]),
+  ['application', true]);
+  // The pause is said in the live region, and unsaid when it ends.
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => window.kaplix.paused());
+  assert.equal(await page.$eval('#spoken', (spoken) => spoken.closest('[role=status]') &&
+    spoken.textContent), 'Paused. Press a key to go on.');
+  assert.deepEqual(await accessibilityFaults(page), []);
+  await page.keyboard.press('KeyF');
+  await page.waitForFunction(() => !window.kaplix.paused());
+  assert.equal(await page.$eval('#spoken', (spoken) => spoken.textContent), '');
+  await page.keyboard.press('Escape');
+  await ended(page);
+  assert.deepEqual(await accessibilityFaults(page), []);
+});
+
+test("the screenshot button saves the picture as the window's F12 does", async () => {
+  const page = await open();
+  await pause(300);
+  // The download is caught at the link the page clicks.
+  await page.evaluate(() => {
+    window.shot = new Promise((resolve) => {
+      HTMLAnchorElement.prototype.click = function () {
+        resolve(fetch(this.href).then((answer) => answer.blob()).then(async (blob) =>
+          ({ name: this.download, type: blob.type, bitmap: await createImageBitmap(blob) })));
+      };
+    });
+  });
+  await page.click('#screenshot');
+  const shot = await page.evaluate(async () => {
+    const { name, type, bitmap } = await window.shot;
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const pixels = new Uint32Array(context.getImageData(0, 0, bitmap.width, bitmap.height).data.buffer);
+    // Each 5 x 6 block is one colour.
+    let blurred = 0;
+    const colours = new Set();
+    for (let y = 0; y < bitmap.height; y++)
+      for (let x = 0; x < bitmap.width; x++) {
+        const corner = pixels[(y - (y % 6)) * bitmap.width + x - (x % 5)];
+        blurred += pixels[y * bitmap.width + x] !== corner;
+        colours.add(corner);
+      }
+    return { name, type, width: bitmap.width, height: bitmap.height, blurred, colours: colours.size };
+  });
+  assert.match(shot.name, /^kaplix-\d{4}-\d\d-\d\d-\d{6}\.png$/);
+  assert.deepEqual([shot.type, shot.width, shot.height, shot.blurred], ['image/png', 1600, 1200, 0]);
+  assert.ok(shot.colours > 16, `the title's colours: ${shot.colours}`);
+  assert.equal(await page.evaluate(() => document.activeElement.id), '', 'the keys go back to the game');
+});
+
+test('a browser that will not let the page read its storage is told plainly', async () => {
+  const page = await open(undefined, (blank) => blank.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'indexedDB', { get: () => undefined });
+  }));
+  assert.equal(await page.$eval('#notice', (element) => element.textContent), 'The browser would ' +
+    'not let the page read what it stores, so this game starts as for a new player.');
+  // The game plays all the same; leaving it with an option changed, its save
+  // is refused as any other.
+  await pause(300);
+  await page.keyboard.press('KeyF');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('prompt').hidden, { timeout: 30000 });
+  await page.keyboard.press('Space');
+  await ended(page);
+  assert.match(await page.$eval('#notice', (element) => element.textContent),
+    /^The browser would not store your record and settings; /m);
 });
