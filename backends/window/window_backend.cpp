@@ -9,6 +9,7 @@
 #include "backends/window/window_backend.h"
 #include "backends/presentation/flash_limiter.h"
 #include "backends/window/window_connection.h"
+#include "backends/window/window_fit.h"
 #include "backends/window/window_gamepad.h"
 #include "backends/window/window_icon.h"
 #include "backends/window/window_keys.h"
@@ -343,10 +344,25 @@ std::string noWindowReason(const std::string& sdlError) {
     return reason + "; for a run without a window use --headless";
 }
 
+// The window opens on the first display, centred in what its panels leave
+// free; a display that cannot tell its usable area gets the size as asked.
 SDL_Window* createWindow(const WindowSetup& setup) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    return SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, setup.width,
-                            setup.height, flags);
+    WindowSize size{setup.width, setup.height};
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        bool shrunk = false;
+        size = fitWindow(size, {usable.w, usable.h}, shrunk);
+        if (shrunk)
+            std::fprintf(stderr,
+                         "kaplix: a %dx%d window does not fit the screen's free %dx%d; it opens "
+                         "at %dx%d\n",
+                         setup.width, setup.height, usable.w, usable.h, size.width, size.height);
+        x = usable.x + std::max(0, usable.w - size.width) / 2;
+        y = usable.y + std::max(0, usable.h - size.height) / 2;
+    }
+    return SDL_CreateWindow("Kaplix", x, y, size.width, size.height, flags);
 }
 
 void setIcon(SDL_Window* window) {
