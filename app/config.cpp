@@ -88,6 +88,11 @@ std::string defaultConfigText() {
             std::to_string(MINIMUM_WINDOW_WIDTH) + "x" + std::to_string(MINIMUM_WINDOW_HEIGHT) +
             ".\nwindow_size = " + std::to_string(defaults.width) + "x" +
             std::to_string(defaults.height);
+    text += "\n\n# How the 4:3 picture fills the window: sharp (as large as the window\n"
+            "# allows, whole dots with a blend at the seams between pixels) or integer\n"
+            "# (whole dots only, never a blend, black around).\n"
+            "scale = ";
+    text += defaults.scale == PictureScale::Integer ? "integer" : "sharp";
     text += "\n\n# Pause the game while its window is not in front (yes or no).\n"
             "pause_on_focus_loss = ";
     text += yesNo(defaults.pauseOnFocusLoss);
@@ -164,6 +169,13 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
                      std::to_string(MINIMUM_WINDOW_HEIGHT) + ", not " + quoted(value));
                 continue;
             }
+        } else if (key == "scale") {
+            bool integer = false;
+            if (!parseScale(value, integer)) {
+                warn("scale is sharp or integer, not " + quoted(value));
+                continue;
+            }
+            setup.scale = integer ? PictureScale::Integer : PictureScale::Sharp;
         } else if (key == "bind") {
             anyBinding = true;
             KeyBinding binding;
@@ -189,6 +201,8 @@ void applyCommandLine(const Options& options, WindowSetup& setup) {
         setup.width = options.windowWidth;
         setup.height = options.windowHeight;
     }
+    if (options.integerScale)
+        setup.scale = *options.integerScale ? PictureScale::Integer : PictureScale::Sharp;
     if (options.reducedFlashing)
         setup.reducedFlashing = *options.reducedFlashing;
     if (options.gamepad)

@@ -16,6 +16,7 @@ struct Options {
     std::optional<bool> fullscreen;
     int windowWidth = 0;
     int windowHeight = 0;
+    std::optional<bool> integerScale; // --scale integer, or sharp
     std::optional<bool> reducedFlashing;
     std::optional<bool> gamepad;
     std::optional<bool> pauseOnFocusLoss;
@@ -40,6 +41,9 @@ extern const char* const USAGE;
 // config file alike.
 constexpr int MAXIMUM_WINDOW_SIDE = 16384;
 bool parseWindowSize(const std::string& text, int& width, int& height);
+// "sharp" or "integer" (see PictureScale), for the command line and the
+// config file alike.
+bool parseScale(const std::string& text, bool& integer);
 
 // Where the settings and record files go without --dir: the user's data
 // directory, made only when the first file is saved.

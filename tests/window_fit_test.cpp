@@ -57,4 +57,66 @@ TEST(WindowFit, ATooLargeWindowIsShrunkWithOneLine) {
     delete backend;
 }
 
+struct IntegerCase {
+    int windowWidth, windowHeight;
+    SDL_Rect image;
+};
+
+// Whole dots only: 3 across and 3.6 down on average at 960 x 720, 5 x 6 at
+// 1600 x 1200, black around whatever the multiple leaves.
+const IntegerCase INTEGER_LAYOUTS[] = {
+    {960, 720, {0, 0, 960, 720}},
+    {1000, 700, {180, 110, 640, 480}},
+    {1700, 1250, {50, 25, 1600, 1200}},
+};
+
+TEST(WindowScale, IntegerShowsWholeDotsOnlyWithBlackAround) {
+    WindowSetup setup;
+    setup.scale = PictureScale::Integer;
+    Backend* backend = startWindow(setup);
+    ASSERT_NE(backend, nullptr);
+    showQuadrants();
+    for (const IntegerCase& layout : INTEGER_LAYOUTS) {
+        SCOPED_TRACE(std::to_string(layout.windowWidth) + "x" +
+                     std::to_string(layout.windowHeight));
+        SDL_SetWindowSize(gameWindow(), layout.windowWidth, layout.windowHeight);
+        waitNextRetrace();
+        Shown shown = readShown();
+        ASSERT_EQ(shown.width, layout.windowWidth);
+        ASSERT_EQ(shown.height, layout.windowHeight);
+        const SDL_Rect& image = layout.image;
+        // Every dot is one of the picture's colours, never a blend; each
+        // column of pixels is equally wide, each row of pixels in place.
+        int multiple = image.w / SCREEN_WIDTH;
+        int wrong = 0, blends = 0, black = 0;
+        for (int y = 0; y < shown.height; y++)
+            for (int x = 0; x < shown.width; x++) {
+                uint32_t dot = shown.at(x, y);
+                if (x < image.x || x >= image.x + image.w || y < image.y ||
+                    y >= image.y + image.h) {
+                    black += dot != BLACK;
+                    continue;
+                }
+                blends += dot != WHITE && dot != RED && dot != BLUE;
+                int row = (y - image.y) * SCREEN_HEIGHT / image.h;
+                int nextRow = ((y - image.y) + 1) * SCREEN_HEIGHT / image.h;
+                if (row == nextRow)
+                    wrong += dot != quadrantColour((x - image.x) / multiple, row);
+            }
+        EXPECT_EQ(blends, 0);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(black, 0);
+        // The white top row is whole lines, 6m/5 of them rounded either way.
+        int x = image.x + image.w / 4, white = 0;
+        while (shown.at(x, image.y + white) == WHITE)
+            white++;
+        EXPECT_GE(white * 5, multiple * 6 - 4);
+        EXPECT_LE(white * 5, multiple * 6 + 4);
+        if (multiple % 5 == 0) {
+            EXPECT_EQ(white * 5, multiple * 6);
+        }
+    }
+    delete backend;
+}
+
 } // namespace

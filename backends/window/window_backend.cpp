@@ -424,6 +424,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     // After the renderer, which may have made the window again.
     SDL_SetWindowMinimumSize(window, MINIMUM_WINDOW_WIDTH, MINIMUM_WINDOW_HEIGHT);
     presenter->limitFlashes(setup.reducedFlashing ? FlashSetting::Reduced : FlashSetting::General);
+    presenter->scaleBy(setup.scale);
     watchTheWindow(window);
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss);
 }

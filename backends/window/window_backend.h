@@ -11,8 +11,16 @@
 
 constexpr int MINIMUM_WINDOW_WIDTH = 320; // smaller, the picture would lose rows
 constexpr int MINIMUM_WINDOW_HEIGHT = 240;
+// How the 4:3 picture fills the window. Sharp: as large as the window
+// allows, each pixel a whole block of dots but for a blend of two on the
+// seams between them. Integer: no dot is ever a blend; each pixel is m dots
+// across for the largest m whose 320m x 240m fits, its rows whole lines of
+// 6m/5 on average (all alike at 1600 x 1200, 5 x 6 a pixel, and 3200 x 2400),
+// black around.
+enum class PictureScale { Sharp, Integer };
 struct WindowSetup {
     bool fullscreen = false;
+    PictureScale scale = PictureScale::Sharp;
     // Each pixel shown as 3 x 3.6 dots.
     int width = 960;
     int height = 720;
