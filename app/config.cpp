@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr char WINDOW_PLACE_NAME[] = "window.state";
+
 // Some thousand lines, far beyond any file of these settings.
 constexpr size_t MAX_CONFIG_BYTES = 1 << 20;
 
@@ -194,7 +196,13 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
     return warnings;
 }
 
+std::string windowPlacePath(const std::string& configPath) {
+    return parentOf(configPath) + "/" + WINDOW_PLACE_NAME;
+}
+
 void applyCommandLine(const Options& options, WindowSetup& setup) {
+    if (options.fullscreen || options.windowWidth > 0)
+        setup.restorePlace = false;
     if (options.fullscreen)
         setup.fullscreen = *options.fullscreen;
     if (options.windowWidth > 0) {

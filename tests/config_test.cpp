@@ -266,6 +266,7 @@ TEST(ConfigFile, TheCommandLineOverridesTheFile) {
     EXPECT_EQ(setup.width, 800);
     EXPECT_EQ(setup.height, 600);
     EXPECT_EQ(setup.scale, PictureScale::Sharp);
+    EXPECT_FALSE(setup.restorePlace) << "the size asked for wins over the kept place";
 
     WindowSetup untouched;
     loadConfig(path, untouched);
@@ -273,6 +274,18 @@ TEST(ConfigFile, TheCommandLineOverridesTheFile) {
     EXPECT_TRUE(untouched.fullscreen);
     EXPECT_EQ(untouched.width, 640);
     EXPECT_EQ(untouched.scale, PictureScale::Integer);
+    EXPECT_TRUE(untouched.restorePlace);
+
+    WindowSetup windowed;
+    applyCommandLine(commandLine({"--windowed"}), windowed);
+    EXPECT_FALSE(windowed.restorePlace) << "so does a fullscreen or not";
+}
+
+TEST(ConfigFile, TheWindowsPlaceIsKeptBesideTheFileNeverInIt) {
+    EXPECT_EQ(windowPlacePath("/home/p/.config/kaplix/kaplix.conf"),
+              "/home/p/.config/kaplix/window.state");
+    EXPECT_EQ(windowPlacePath("/srv/games/mine.conf"), "/srv/games/window.state");
+    EXPECT_EQ(windowPlacePath("mine.conf"), "./window.state");
 }
 
 TEST(ConfigFile, TheDefaultPlaceFollowsTheXdgConfigHome) {

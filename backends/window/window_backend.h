@@ -28,6 +28,12 @@ struct WindowSetup {
     bool reducedFlashing = false; // see backends/presentation/flash_limiter.h
     bool gamepad = true;
     std::vector<KeyBinding> bindings; // see backends/window/key_bindings.h
+    // Where the window's place is kept from one quit to the next start
+    // (see backends/window/window_place.h); empty, nowhere. Where the
+    // command line sets the size or fullscreen, the kept place is not
+    // restored, but written again at the quit.
+    std::string placeFile;
+    bool restorePlace = true;
 };
 // nullptr, with the reason in error, when no window can be opened.
 Backend* createWindowBackend(const WindowSetup& setup, std::string& error);
