@@ -37,9 +37,8 @@ struct Options {
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 extern const char* const USAGE;
 
-// "WIDTHxHEIGHT" within the window's limits, for the command line and the
-// config file alike.
-constexpr int MAXIMUM_WINDOW_SIDE = 16384;
+// "WIDTHxHEIGHT" within the window's limits (backends/window/window_backend.h),
+// for the command line and the config file alike.
 bool parseWindowSize(const std::string& text, int& width, int& height);
 // "sharp" or "integer" (see PictureScale), for the command line and the
 // config file alike.

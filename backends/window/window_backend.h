@@ -11,6 +11,7 @@
 
 constexpr int MINIMUM_WINDOW_WIDTH = 320; // smaller, the picture would lose rows
 constexpr int MINIMUM_WINDOW_HEIGHT = 240;
+constexpr int MAXIMUM_WINDOW_SIDE = 16384;
 // How the 4:3 picture fills the window. Sharp: as large as the window
 // allows, each pixel a whole block of dots but for a blend of two on the
 // seams between them. Integer: no dot is ever a blend; each pixel is m dots

@@ -9,7 +9,6 @@ namespace {
 // Far beyond any desktop, so that a damaged number cannot send the window
 // where arithmetic on it overflows.
 constexpr int MAXIMUM_PLACE_OFFSET = 1 << 20;
-constexpr int MAXIMUM_PLACE_SIDE = 16384;
 constexpr size_t MAXIMUM_MODE_LETTERS = 16;
 
 } // namespace
@@ -29,7 +28,7 @@ bool parseWindowPlace(const std::string& text, WindowPlace& place) {
     if (read.x < -MAXIMUM_PLACE_OFFSET || read.x > MAXIMUM_PLACE_OFFSET ||
         read.y < -MAXIMUM_PLACE_OFFSET || read.y > MAXIMUM_PLACE_OFFSET ||
         read.width < MINIMUM_WINDOW_WIDTH || read.height < MINIMUM_WINDOW_HEIGHT ||
-        read.width > MAXIMUM_PLACE_SIDE || read.height > MAXIMUM_PLACE_SIDE)
+        read.width > MAXIMUM_WINDOW_SIDE || read.height > MAXIMUM_WINDOW_SIDE)
         return false;
     read.fullscreen = word == "fullscreen";
     place = read;
