@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr char WINDOW_PLACE_NAME[] = "window.state";
+
 // Some thousand lines, far beyond any file of these settings.
 constexpr size_t MAX_CONFIG_BYTES = 1 << 20;
 
@@ -88,6 +90,11 @@ std::string defaultConfigText() {
             std::to_string(MINIMUM_WINDOW_WIDTH) + "x" + std::to_string(MINIMUM_WINDOW_HEIGHT) +
             ".\nwindow_size = " + std::to_string(defaults.width) + "x" +
             std::to_string(defaults.height);
+    text += "\n\n# How the 4:3 picture fills the window: sharp (as large as the window\n"
+            "# allows, whole dots with a blend at the seams between pixels) or integer\n"
+            "# (whole dots only, never a blend, black around).\n"
+            "scale = ";
+    text += defaults.scale == PictureScale::Integer ? "integer" : "sharp";
     text += "\n\n# Pause the game while its window is not in front (yes or no).\n"
             "pause_on_focus_loss = ";
     text += yesNo(defaults.pauseOnFocusLoss);
@@ -164,6 +171,13 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
                      std::to_string(MINIMUM_WINDOW_HEIGHT) + ", not " + quoted(value));
                 continue;
             }
+        } else if (key == "scale") {
+            bool integer = false;
+            if (!parseScale(value, integer)) {
+                warn("scale is sharp or integer, not " + quoted(value));
+                continue;
+            }
+            setup.scale = integer ? PictureScale::Integer : PictureScale::Sharp;
         } else if (key == "bind") {
             anyBinding = true;
             KeyBinding binding;
@@ -182,13 +196,21 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
     return warnings;
 }
 
+std::string windowPlacePath(const std::string& configPath) {
+    return parentOf(configPath) + "/" + WINDOW_PLACE_NAME;
+}
+
 void applyCommandLine(const Options& options, WindowSetup& setup) {
+    if (options.fullscreen || options.windowWidth > 0)
+        setup.restorePlace = false;
     if (options.fullscreen)
         setup.fullscreen = *options.fullscreen;
     if (options.windowWidth > 0) {
         setup.width = options.windowWidth;
         setup.height = options.windowHeight;
     }
+    if (options.integerScale)
+        setup.scale = *options.integerScale ? PictureScale::Integer : PictureScale::Sharp;
     if (options.reducedFlashing)
         setup.reducedFlashing = *options.reducedFlashing;
     if (options.gamepad)

@@ -18,5 +18,10 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
 // The text of the file of defaults.
 std::string defaultConfigText();
 
-// The command line's window options, over what the file said.
+// The command line's window options, over what the file said. A size or a
+// fullscreen asked for there wins over the window's kept place too.
 void applyCommandLine(const Options& options, WindowSetup& setup);
+
+// Where the window's place is kept between runs: beside the config file at
+// path, never inside it.
+std::string windowPlacePath(const std::string& configPath);

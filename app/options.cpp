@@ -10,7 +10,8 @@
 
 const char* const USAGE =
     "usage: kaplix [--config FILE] [--fullscreen | --windowed] [--window-size WxH]\n"
-    "              [--reduced-flashing] [--no-gamepad] [--no-pause-on-focus-loss]\n"
+    "              [--scale sharp|integer] [--reduced-flashing] [--no-gamepad]\n"
+    "              [--no-pause-on-focus-loss]\n"
     "              [--dir DIR] [--data-dir DIR]\n"
     "              [--record FILE] [--dump-state FILE] [--dump-screen FILE] [--overwrite]\n"
     "       kaplix --headless --keys FILE --end-ms MS [--time-of-day S] [--dir DIR]\n"
@@ -28,7 +29,12 @@ const char* const USAGE =
     "                     $XDG_CONFIG_HOME/kaplix/kaplix.conf or ~/.config/kaplix/kaplix.conf)\n"
     "  --fullscreen       start in fullscreen (Alt+Enter or F11 toggles it)\n"
     "  --windowed         start in a window\n"
-    "  --window-size WxH  the window's size at the start, at least 320x240\n"
+    "  --window-size WxH  the window's size at the start, at least 320x240; one\n"
+    "                     larger than the screen is shrunk to fit it\n"
+    "  --scale sharp|integer\n"
+    "                     the 4:3 picture as large as the window allows, whole\n"
+    "                     dots with a blend at the seams (sharp), or no blend and\n"
+    "                     black around (integer)\n"
     "  --reduced-flashing hold the game's strobes still on the screen (else they\n"
     "                     blink slowly, at most three flashes a second)\n"
     "  --no-gamepad       no gamepad, the keyboard only\n"
@@ -88,6 +94,13 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+bool parseScale(const std::string& text, bool& integer) {
+    if (text != "sharp" && text != "integer")
+        return false;
+    integer = text == "integer";
+    return true;
+}
+
 // Without a home the files stay in the current directory.
 std::string defaultFileDirectory() {
     std::string data = xdgDirectory("XDG_DATA_HOME", ".local/share");
@@ -132,6 +145,15 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                         std::to_string(MINIMUM_WINDOW_HEIGHT) + ", not " + quoted(text);
                 return false;
             }
+        } else if (option == "--scale") {
+            if (!(text = value()))
+                return false;
+            bool integer = false;
+            if (!parseScale(text, integer)) {
+                error = "--scale is sharp or integer, not " + quoted(text);
+                return false;
+            }
+            options.integerScale = integer;
         } else if (option == "--keys" || option == "--dir" || option == "--data-dir" ||
                    option == "--dump-state" || option == "--dump-screen" || option == "--record" ||
                    option == "--replay" || option == "--config") {

@@ -16,6 +16,7 @@ struct Options {
     std::optional<bool> fullscreen;
     int windowWidth = 0;
     int windowHeight = 0;
+    std::optional<bool> integerScale; // --scale integer, or sharp
     std::optional<bool> reducedFlashing;
     std::optional<bool> gamepad;
     std::optional<bool> pauseOnFocusLoss;
@@ -36,10 +37,12 @@ struct Options {
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 extern const char* const USAGE;
 
-// "WIDTHxHEIGHT" within the window's limits, for the command line and the
-// config file alike.
-constexpr int MAXIMUM_WINDOW_SIDE = 16384;
+// "WIDTHxHEIGHT" within the window's limits (backends/window/window_backend.h),
+// for the command line and the config file alike.
 bool parseWindowSize(const std::string& text, int& width, int& height);
+// "sharp" or "integer" (see PictureScale), for the command line and the
+// config file alike.
+bool parseScale(const std::string& text, bool& integer);
 
 // Where the settings and record files go without --dir: the user's data
 // directory, made only when the first file is saved.

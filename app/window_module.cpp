@@ -16,9 +16,11 @@ extern "C" __attribute__((visibility("default"))) Backend* kaplixOpenWindow(cons
     static_assert(std::is_same_v<decltype(&kaplixOpenWindow), OpenWindowFunction>);
     WindowSetup setup;
     std::string config = options.configFile.empty() ? defaultConfigPath() : options.configFile;
-    if (!config.empty())
+    if (!config.empty()) {
         for (const std::string& warning : loadConfig(config, setup))
             std::fprintf(stderr, "kaplix: %s\n", warning.c_str());
+        setup.placeFile = windowPlacePath(config);
+    }
     applyCommandLine(options, setup);
     return createWindowBackend(setup, error);
 }

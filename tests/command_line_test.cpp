@@ -102,6 +102,7 @@ TEST(CommandLine, BadCommandLinesSayWhyAndExitWithTwo) {
         {"--headless --keys " + scriptFile("5 esc\n") + " --end-ms 100 --record /nonexistent/r.kpr",
          "cannot create the recording /nonexistent/r.kpr"},
         {"--dir", "--dir needs a value"},
+        {"--scale blurry", "--scale is sharp or integer, not 'blurry'"},
         // Nothing but a regular file of bounded size is a key script; the
         // directory ran an empty script, /dev/zero grew without end, a FIFO
         // waited for a writer.

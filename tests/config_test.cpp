@@ -89,6 +89,7 @@ TEST(ConfigFile, ReadsEverySettingAndItsOwnBindings) {
                     "pause_on_focus_loss = no\n"
                     "reduced_flashing = on\n"
                     "gamepad = false\n"
+                    "scale = integer\n"
                     "\n"
                     "bind = x kp5\n"
                     "bind = Keypad 0   space\n"
@@ -101,6 +102,7 @@ TEST(ConfigFile, ReadsEverySettingAndItsOwnBindings) {
     EXPECT_FALSE(setup.pauseOnFocusLoss);
     EXPECT_TRUE(setup.reducedFlashing);
     EXPECT_FALSE(setup.gamepad);
+    EXPECT_EQ(setup.scale, PictureScale::Integer);
     EXPECT_TRUE(
         sameBindings(setup.bindings, {KeyBinding{SDL_SCANCODE_X, KeyPress{SCAN_KEYPAD_5, 0}},
                                       KeyBinding{SDL_SCANCODE_KP_0, KeyPress{SCAN_SPACE, ' '}},
@@ -117,7 +119,8 @@ TEST(ConfigFile, ABadLineIsNamedWithItsNumberAndTheRestStillApplies) {
                     "bind = Hyper Key kp5\n"   // 6
                     "bind = x teleport\n"      // 7
                     "bind = x\n"               // 8
-                    "bind = Left Alt kp5\n");  // 9
+                    "bind = Left Alt kp5\n"    // 9
+                    "scale = Integer\n");      // 10
     WindowSetup setup;
     std::vector<std::string> warnings = loadConfig(path, setup);
     const std::vector<std::string> expected = {
@@ -128,8 +131,10 @@ TEST(ConfigFile, ABadLineIsNamedWithItsNumberAndTheRestStillApplies) {
         path + ":6: unknown host key 'Hyper Key'",
         path + ":7: unknown PC key 'teleport'",
         path + ":8: a PC key is missing after the host key 'x'",
+        path + ":10: scale is sharp or integer, not 'Integer'",
     };
     EXPECT_EQ(warnings, expected);
+    EXPECT_EQ(setup.scale, PictureScale::Sharp);
     EXPECT_FALSE(setup.fullscreen);
     EXPECT_TRUE(setup.reducedFlashing);
     EXPECT_EQ(setup.width, 960);
@@ -247,23 +252,40 @@ TEST(ConfigFile, AFileThatCannotBeReadOrWrittenLeavesTheDefaultsWithAWarning) {
 TEST(ConfigFile, TheCommandLineOverridesTheFile) {
     std::string path = temporaryDirectory() + "/kaplix.conf";
     writeFile(path,
-              "fullscreen = yes\nreduced_flashing = no\ngamepad = yes\nwindow_size = 640x480\n");
+              "fullscreen = yes\nreduced_flashing = no\ngamepad = yes\nwindow_size = 640x480\n"
+              "scale = integer\n");
     WindowSetup setup;
     loadConfig(path, setup);
-    applyCommandLine(commandLine({"--windowed", "--reduced-flashing", "--no-gamepad",
-                                  "--window-size", "800x600", "--config", path}),
-                     setup);
+    applyCommandLine(
+        commandLine({"--windowed", "--reduced-flashing", "--no-gamepad", "--window-size", "800x600",
+                     "--scale", "sharp", "--config", path}),
+        setup);
     EXPECT_FALSE(setup.fullscreen);
     EXPECT_TRUE(setup.reducedFlashing);
     EXPECT_FALSE(setup.gamepad);
     EXPECT_EQ(setup.width, 800);
     EXPECT_EQ(setup.height, 600);
+    EXPECT_EQ(setup.scale, PictureScale::Sharp);
+    EXPECT_FALSE(setup.restorePlace) << "the size asked for wins over the kept place";
 
     WindowSetup untouched;
     loadConfig(path, untouched);
     applyCommandLine(commandLine({}), untouched);
     EXPECT_TRUE(untouched.fullscreen);
     EXPECT_EQ(untouched.width, 640);
+    EXPECT_EQ(untouched.scale, PictureScale::Integer);
+    EXPECT_TRUE(untouched.restorePlace);
+
+    WindowSetup windowed;
+    applyCommandLine(commandLine({"--windowed"}), windowed);
+    EXPECT_FALSE(windowed.restorePlace) << "so does a fullscreen or not";
+}
+
+TEST(ConfigFile, TheWindowsPlaceIsKeptBesideTheFileNeverInIt) {
+    EXPECT_EQ(windowPlacePath("/home/p/.config/kaplix/kaplix.conf"),
+              "/home/p/.config/kaplix/window.state");
+    EXPECT_EQ(windowPlacePath("/srv/games/mine.conf"), "/srv/games/window.state");
+    EXPECT_EQ(windowPlacePath("mine.conf"), "./window.state");
 }
 
 TEST(ConfigFile, TheDefaultPlaceFollowsTheXdgConfigHome) {

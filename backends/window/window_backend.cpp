@@ -9,13 +9,17 @@
 #include "backends/window/window_backend.h"
 #include "backends/presentation/flash_limiter.h"
 #include "backends/window/window_connection.h"
+#include "backends/window/window_fit.h"
 #include "backends/window/window_gamepad.h"
 #include "backends/window/window_icon.h"
 #include "backends/window/window_keys.h"
+#include "backends/window/window_place.h"
 #include "backends/window/window_present.h"
 #include "backends/window/window_screenshot.h"
 #include "backends/window/window_test_hooks.h"
 #include "machine/backend.h"
+#include "machine/named_files.h"
+#include "machine/quoted.h"
 #include "machine/timing.h"
 
 #include <SDL.h>
@@ -33,6 +37,8 @@ namespace {
 
 // The arrow goes once the mouse has rested this long over the window.
 constexpr int64_t CURSOR_REST_NS = 2 * NS_PER_SECOND;
+// A line of some thirty letters; anything much longer is not one.
+constexpr size_t KEPT_PLACE_BYTES = 256;
 // The longest single wait, so that a signal is seen soon even if the event
 // wait does not wake for it.
 constexpr int WAIT_SLICE_MS = 250;
@@ -47,9 +53,10 @@ bool windowInUse = false;
 
 class WindowBackend : public Backend {
   public:
-    WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter, bool pauseOnFocusLoss)
+    WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter, bool pauseOnFocusLoss,
+                  const std::string& placeFile, const WindowPlace& windowed)
         : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
-          start_(std::chrono::steady_clock::now()) {
+          start_(std::chrono::steady_clock::now()), placeFile_(placeFile), windowed_(windowed) {
         liveWindow = this;
         // Black, not whatever the window held, until the first refresh.
         takeFrame();
@@ -57,6 +64,7 @@ class WindowBackend : public Backend {
     }
 
     ~WindowBackend() override {
+        rememberPlace();
         liveWindow = nullptr;
         stopGamepads();
         presenter_.reset();
@@ -117,6 +125,21 @@ class WindowBackend : public Backend {
     }
 
     const char* presentationPath() const { return presenter_->path(); }
+
+    // At the quit (or when the window is closed by its owner): a failed
+    // write costs the next start its place and nothing else.
+    void rememberPlace() {
+        if (placeFile_.empty() || displayGone)
+            return;
+        noteWindowedPlace();
+        WindowPlace place = windowed_;
+        place.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        std::string why;
+        if (!replaceFile(placeFile_, formatWindowPlace(place), why))
+            std::fprintf(stderr, "kaplix: cannot keep the window's place in %s: %s\n",
+                         escaped(placeFile_).c_str(), why.c_str());
+        placeFile_.clear();
+    }
     std::chrono::steady_clock::time_point lastPresent() const { return lastPresent_; }
 
   private:
@@ -229,8 +252,14 @@ class WindowBackend : public Backend {
             requestQuit();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            noteWindowedPlace();
+            presenter_->repeat();
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
             presenter_->repeat();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            noteWindowedPlace();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -264,7 +293,18 @@ class WindowBackend : public Backend {
         presenter_->present(shown_, paused_, lastRefresh_);
     }
 
+    // Fullscreen and a maximised window cover the place the window had;
+    // that place is the one kept.
+    void noteWindowedPlace() {
+        if (SDL_GetWindowFlags(window_) &
+            (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+            return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+    }
+
     void toggleFullscreen() {
+        noteWindowedPlace();
         bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
@@ -303,6 +343,8 @@ class WindowBackend : public Backend {
     bool cursorShown_ = true;
     int64_t lastMotion_ = 0;
     std::chrono::steady_clock::time_point lastPresent_;
+    std::string placeFile_;
+    WindowPlace windowed_;
 };
 
 // The game's files are saved as a quit would save them, without another
@@ -326,6 +368,12 @@ void leaveSdl() {
         SDL_Quit();
 }
 
+// The game ends with std::exit, its window still open.
+void rememberPlaceAtExit() {
+    if (liveWindow)
+        liveWindow->rememberPlace();
+}
+
 bool isBlindDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
@@ -343,10 +391,62 @@ std::string noWindowReason(const std::string& sdlError) {
     return reason + "; for a run without a window use --headless";
 }
 
-SDL_Window* createWindow(const WindowSetup& setup) {
+// A kept place is restored only where it lies whole within the free area of
+// a display that is there now; a damaged file is named and passed over.
+std::optional<WindowPlace> keptPlace(const WindowSetup& setup) {
+    if (setup.placeFile.empty() || !setup.restorePlace)
+        return std::nullopt;
+    std::string text, why;
+    bool found = false;
+    if (!readNamedFile(setup.placeFile, KEPT_PLACE_BYTES, text, found, why)) {
+        if (found)
+            std::fprintf(stderr, "kaplix: %s: cannot read it: %s; the window opens anew\n",
+                         escaped(setup.placeFile).c_str(), why.c_str());
+        return std::nullopt;
+    }
+    WindowPlace place;
+    if (!parseWindowPlace(text, place)) {
+        std::fprintf(stderr, "kaplix: %s: not a window's place; the window opens anew\n",
+                     escaped(setup.placeFile).c_str());
+        return std::nullopt;
+    }
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); display++) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && place.x >= usable.x &&
+            place.y >= usable.y && place.x + place.width <= usable.x + usable.w &&
+            place.y + place.height <= usable.y + usable.h)
+            return place;
+    }
+    return std::nullopt;
+}
+
+// The window opens on the first display, centred in what its panels leave
+// free; a display that cannot tell its usable area gets the size as asked.
+SDL_Window* createWindow(const WindowSetup& setup, WindowPlace& windowed) {
+    if (std::optional<WindowPlace> kept = keptPlace(setup)) {
+        windowed = *kept;
+        Uint32 flags =
+            SDL_WINDOW_RESIZABLE | (kept->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return SDL_CreateWindow("Kaplix", kept->x, kept->y, kept->width, kept->height, flags);
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    return SDL_CreateWindow("Kaplix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, setup.width,
-                            setup.height, flags);
+    WindowSize size{setup.width, setup.height};
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    windowed = {0, 0, size.width, size.height, false};
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        bool shrunk = false;
+        size = fitWindow(size, {usable.w, usable.h}, shrunk);
+        if (shrunk)
+            std::fprintf(stderr,
+                         "kaplix: a %dx%d window does not fit the screen's free %dx%d; it opens "
+                         "at %dx%d\n",
+                         setup.width, setup.height, usable.w, usable.h, size.width, size.height);
+        x = usable.x + std::max(0, usable.w - size.width) / 2;
+        y = usable.y + std::max(0, usable.h - size.height) / 2;
+        windowed = {x, y, size.width, size.height, false};
+    }
+    return SDL_CreateWindow("Kaplix", x, y, size.width, size.height, flags);
 }
 
 void setIcon(SDL_Window* window) {
@@ -386,6 +486,8 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     static bool quitRegistered = false;
     if (!quitRegistered) {
         std::atexit(leaveSdl);
+        // Registered after, so run before: SDL must still be there.
+        std::atexit(rememberPlaceAtExit);
         quitRegistered = true;
     }
 
@@ -394,7 +496,8 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     if (setup.gamepad && !startGamepads(noGamepad))
         std::fprintf(stderr, "kaplix: no gamepads: %s\n", noGamepad);
 
-    SDL_Window* window = createWindow(setup);
+    WindowPlace windowed;
+    SDL_Window* window = createWindow(setup, windowed);
     if (!window) {
         error = SDL_GetError();
         return nullptr;
@@ -408,8 +511,10 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     // After the renderer, which may have made the window again.
     SDL_SetWindowMinimumSize(window, MINIMUM_WINDOW_WIDTH, MINIMUM_WINDOW_HEIGHT);
     presenter->limitFlashes(setup.reducedFlashing ? FlashSetting::Reduced : FlashSetting::General);
+    presenter->scaleBy(setup.scale);
     watchTheWindow(window);
-    return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss);
+    return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss, setup.placeFile,
+                             windowed);
 }
 
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {

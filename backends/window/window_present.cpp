@@ -50,6 +50,19 @@ void drawLabel(uint32_t* pixels, int width, const char* label, int centreY) {
     }
 }
 
+// The picture at 4:3 is 240 lines for each 320 dots across.
+constexpr int INTEGER_ROWS_STEP = SCREEN_WIDTH * 3 / 4;
+
+// Each window pixel of one axis takes the one picture pixel under its centre.
+template <typename Tap>
+void computeNearestTaps(std::vector<Tap>& taps, int destination, int source) {
+    taps.resize(destination);
+    for (int d = 0; d < destination; d++) {
+        int64_t a = (2 * static_cast<int64_t>(d) + 1) * source / (2 * destination);
+        taps[d] = {static_cast<int>(a), static_cast<int>(a), 0};
+    }
+}
+
 // The picture pixels each window pixel of one axis takes from, as a texture
 // enlarged by the whole multiple and then scaled linearly would give them.
 template <typename Tap>
@@ -108,9 +121,13 @@ void frameColours(const Frame& frame, std::vector<uint32_t>& pixels, int& width,
         pixels[i] = colours[frame.screen[i]];
 }
 
-SDL_Rect pictureRect(int width, int height) {
+SDL_Rect pictureRect(int width, int height, PictureScale scale) {
     SDL_Rect rect;
-    if (width * 3 >= height * 4) {
+    int multiple = std::min(width / SCREEN_WIDTH, height / INTEGER_ROWS_STEP);
+    if (scale == PictureScale::Integer && multiple >= 1) {
+        rect.w = SCREEN_WIDTH * multiple;
+        rect.h = INTEGER_ROWS_STEP * multiple;
+    } else if (width * 3 >= height * 4) {
         rect.h = height;
         rect.w = (height * 4 + 1) / 3;
     } else {
@@ -143,7 +160,7 @@ void Presenter::repeat() {
     lastWidth_ = width;
     lastHeight_ = height;
     compose(pixels, pitch, width, height);
-    finish(cleared ? SDL_Rect{0, 0, width, height} : pictureRect(width, height));
+    finish(cleared ? SDL_Rect{0, 0, width, height} : pictureRect(width, height, scale_));
 }
 
 // One pass over the window's picture rectangle: each window row is either a
@@ -157,15 +174,20 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
     } else if (prompt_)
         drawLabel(source_.data(), sourceWidth_, ANY_KEY_LABEL,
                   sourceHeight_ * ANY_KEY_LABEL_FROM_TOP / 4);
-    SDL_Rect rect = pictureRect(width, height);
+    SDL_Rect rect = pictureRect(width, height, scale_);
     if (rect.w <= 0 || rect.h <= 0)
         return;
     if (static_cast<int>(across_.size()) != rect.w || static_cast<int>(down_.size()) != rect.h ||
         lastSourceWidth_ != sourceWidth_) {
-        int multiple = std::max({1, (rect.w + sourceWidth_ - 1) / sourceWidth_,
-                                 (rect.h + sourceHeight_ - 1) / sourceHeight_});
-        computeTaps(across_, rect.w, sourceWidth_, multiple);
-        computeTaps(down_, rect.h, sourceHeight_, multiple);
+        if (scale_ == PictureScale::Integer) {
+            computeNearestTaps(across_, rect.w, sourceWidth_);
+            computeNearestTaps(down_, rect.h, sourceHeight_);
+        } else {
+            int multiple = std::max({1, (rect.w + sourceWidth_ - 1) / sourceWidth_,
+                                     (rect.h + sourceHeight_ - 1) / sourceHeight_});
+            computeTaps(across_, rect.w, sourceWidth_, multiple);
+            computeTaps(down_, rect.h, sourceHeight_, multiple);
+        }
         lastSourceWidth_ = sourceWidth_;
         rows_[0].resize(rect.w);
         rows_[1].resize(rect.w);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "backends/presentation/flash_limiter.h"
+#include "backends/window/window_backend.h"
 #include "machine/backend.h"
 #include "machine/text_screen.h"
 
@@ -36,7 +37,7 @@ uint32_t hostColour(const uint8_t* rgb);
 void frameColours(const Frame& frame, std::vector<uint32_t>& pixels, int& width, int& height);
 
 // Where the picture goes in a window of the given size.
-SDL_Rect pictureRect(int width, int height);
+SDL_Rect pictureRect(int width, int height, PictureScale scale);
 
 class Presenter {
   public:
@@ -52,6 +53,8 @@ class Presenter {
     void present(const Frame& frame, bool paused, int64_t refresh);
     // The window backend sets how strictly flashes are limited, once.
     void limitFlashes(FlashSetting setting) { limiter_ = FlashLimiter(setting); }
+    // The window backend sets how the picture fills the window, once.
+    void scaleBy(PictureScale scale) { scale_ = scale; }
     // The limiter still shows an older picture than the frame.
     bool holding() const { return limiter_.holding(); }
     // The last frame again, for a resized or uncovered window.
@@ -72,6 +75,7 @@ class Presenter {
 
     bool paused_ = false;
     bool prompt_ = false;
+    PictureScale scale_ = PictureScale::Sharp;
     FlashLimiter limiter_;
     // The frame's colours at its own resolution, as the limiter let them
     // through, and the same dimmed for a pause.
