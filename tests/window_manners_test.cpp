@@ -154,6 +154,16 @@ bool readPng(const std::string& path, Png& png) {
     return png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr);
 }
 
+// White window pixels in the bottom quarter, where the window's notices go.
+int inkAtBottom() {
+    Shown shown = readShown();
+    int ink = 0;
+    for (int y = shown.height * 3 / 4; y < shown.height; y++)
+        for (int x = 0; x < shown.width; x++)
+            ink += shown.at(x, y) == WHITE;
+    return ink;
+}
+
 TEST_F(WindowMannersTest, F12SavesTheShownPictureUnseenByTheGame) {
     namespace fs = std::filesystem;
     fs::path home = fs::temp_directory_path() / ("kaplix-shots-" + std::to_string(getpid()));
@@ -172,14 +182,6 @@ TEST_F(WindowMannersTest, F12SavesTheShownPictureUnseenByTheGame) {
     EXPECT_FALSE(keyPending());
     // The window says where the pictures went, over the bottom of the picture
     // (which the PNGs below must not hold), and only for a while.
-    auto inkAtBottom = [] {
-        Shown shown = readShown();
-        int ink = 0;
-        for (int y = shown.height * 3 / 4; y < shown.height; y++)
-            for (int x = 0; x < shown.width; x++)
-                ink += shown.at(x, y) == WHITE;
-        return ink;
-    };
     int withNotice = inkAtBottom();
     for (int64_t refresh = 0; refresh < 3 * DOT_CLOCK_HZ / DOTS_PER_REFRESH; refresh++)
         waitNextRetrace();
@@ -215,6 +217,28 @@ TEST_F(WindowMannersTest, F12SavesTheShownPictureUnseenByTheGame) {
         EXPECT_EQ(wrong, 0);
     }
     EXPECT_EQ(enlarged, 2);
+    fs::remove_all(home);
+}
+
+TEST_F(WindowMannersTest, F12SaysWhyItSavedNothing) {
+    namespace fs = std::filesystem;
+    fs::path home = fs::temp_directory_path() / ("kaplix-noshot-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    std::ofstream(home / "Pictures") << "a file where the directory should be\n";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_PICTURES_DIR", (home / "Pictures").c_str(), 1);
+
+    showQuadrants();
+    int before = inkAtBottom();
+    pushKey(SDL_SCANCODE_F12, SDLK_F12);
+    EXPECT_FALSE(keyPending());
+    EXPECT_GT(inkAtBottom(), before + 1000) << "the window must say why";
+    std::ifstream kept(home / "Pictures");
+    std::string line;
+    EXPECT_TRUE(std::getline(kept, line));
+    EXPECT_EQ(line, "a file where the directory should be");
+    unsetenv("XDG_PICTURES_DIR");
     fs::remove_all(home);
 }
 
