@@ -4,6 +4,7 @@
 // SDL's offscreen driver and the real clock, briefly.
 
 #include "backends/window/window_icon.h"
+#include "backends/window/window_screenshot.h"
 #include "tests/window_support.h"
 
 #include <png.h>
@@ -153,6 +154,16 @@ bool readPng(const std::string& path, Png& png) {
     return png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr);
 }
 
+// White window pixels in the bottom quarter, where the window's notices go.
+int inkAtBottom() {
+    Shown shown = readShown();
+    int ink = 0;
+    for (int y = shown.height * 3 / 4; y < shown.height; y++)
+        for (int x = 0; x < shown.width; x++)
+            ink += shown.at(x, y) == WHITE;
+    return ink;
+}
+
 TEST_F(WindowMannersTest, F12SavesTheShownPictureUnseenByTheGame) {
     namespace fs = std::filesystem;
     fs::path home = fs::temp_directory_path() / ("kaplix-shots-" + std::to_string(getpid()));
@@ -162,12 +173,20 @@ TEST_F(WindowMannersTest, F12SavesTheShownPictureUnseenByTheGame) {
         << "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    unsetenv("XDG_PICTURES_DIR");
 
     showQuadrants();
     pushKey(SDL_SCANCODE_F12, SDLK_F12);
     pushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT);
     pushKey(SDL_SCANCODE_F12, SDLK_F12);
     EXPECT_FALSE(keyPending());
+    // The window says where the pictures went, over the bottom of the picture
+    // (which the PNGs below must not hold), and only for a while.
+    int withNotice = inkAtBottom();
+    for (int64_t refresh = 0; refresh < 3 * DOT_CLOCK_HZ / DOTS_PER_REFRESH; refresh++)
+        waitNextRetrace();
+    int afterwards = inkAtBottom();
+    EXPECT_GT(withNotice, afterwards + 1000) << "the notice must show, then go";
 
     std::vector<Png> shots;
     for (const fs::directory_entry& entry : fs::directory_iterator(home / "Bilder" / "Kaplix")) {
@@ -198,6 +217,62 @@ TEST_F(WindowMannersTest, F12SavesTheShownPictureUnseenByTheGame) {
         EXPECT_EQ(wrong, 0);
     }
     EXPECT_EQ(enlarged, 2);
+    fs::remove_all(home);
+}
+
+TEST_F(WindowMannersTest, F12SaysWhyItSavedNothing) {
+    namespace fs = std::filesystem;
+    fs::path home = fs::temp_directory_path() / ("kaplix-noshot-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    std::ofstream(home / "Pictures") << "a file where the directory should be\n";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_PICTURES_DIR", (home / "Pictures").c_str(), 1);
+
+    showQuadrants();
+    int before = inkAtBottom();
+    pushKey(SDL_SCANCODE_F12, SDLK_F12);
+    EXPECT_FALSE(keyPending());
+    EXPECT_GT(inkAtBottom(), before + 1000) << "the window must say why";
+    std::ifstream kept(home / "Pictures");
+    std::string line;
+    EXPECT_TRUE(std::getline(kept, line));
+    EXPECT_EQ(line, "a file where the directory should be");
+    unsetenv("XDG_PICTURES_DIR");
+    fs::remove_all(home);
+}
+
+// The pictures directory as `xdg-user-dir PICTURES` names it.
+TEST(ScreenshotDirectoryTest, FollowsTheEnvironmentThenUserDirsThenHome) {
+    namespace fs = std::filesystem;
+    fs::path home = fs::temp_directory_path() / ("kaplix-shotdir-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "with");
+    fs::create_directories(home / "without");
+    std::ofstream(home / "with" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const struct {
+        const char* environment; // XDG_PICTURES_DIR, or null for unset
+        const char* config;      // which XDG_CONFIG_HOME
+        std::string expected;    // below the home, or absolute
+    } cases[] = {
+        {"/srv/shots", "with", "/srv/shots/Kaplix"},
+        {"relative/shots", "with", "Bilder/Kaplix"},
+        {"relative/shots", "without", "Pictures/Kaplix"},
+        {nullptr, "with", "Bilder/Kaplix"},
+        {nullptr, "without", "Pictures/Kaplix"},
+    };
+    setenv("HOME", home.c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + " " + c.config);
+        if (c.environment)
+            setenv("XDG_PICTURES_DIR", c.environment, 1);
+        else
+            unsetenv("XDG_PICTURES_DIR");
+        setenv("XDG_CONFIG_HOME", (home / c.config).c_str(), 1);
+        std::string expected = c.expected[0] == '/' ? c.expected : (home / c.expected).string();
+        EXPECT_EQ(screenshotDirectory(), expected);
+    }
+    unsetenv("XDG_PICTURES_DIR");
     fs::remove_all(home);
 }
 

@@ -104,8 +104,8 @@ class WindowBackend : public Backend {
         if (refresh != lastRefresh_) {
             lastRefresh_ = refresh;
             // A frame the flash limiter holds back is shown again until it
-            // has caught up with the screen.
-            if (screenChanged() || presenter_->holding()) {
+            // has caught up with the screen, and a notice goes when its time is up.
+            if (screenChanged() || presenter_->holding() || presenter_->noticeEnds(refresh)) {
                 takeFrame();
                 presenter_->present(shown_, false, refresh);
                 lastPresent_ = std::chrono::steady_clock::now();
@@ -221,9 +221,13 @@ class WindowBackend : public Backend {
             return;
         }
         if (takesScreenshot(key)) {
-            if (!repeat)
-                saveScreenshot(shown_, wantsBareScreenshot(key) ? ScreenshotSize::Bare
-                                                                : ScreenshotSize::Enlarged);
+            if (!repeat) {
+                presenter_->showNotice(saveScreenshot(shown_, wantsBareScreenshot(key)
+                                                                  ? ScreenshotSize::Bare
+                                                                  : ScreenshotSize::Enlarged),
+                                       lastRefresh_);
+                presenter_->repeat();
+            }
             return;
         }
         std::optional<KeyPress> press = translateKey(key);

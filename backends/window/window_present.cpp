@@ -1,6 +1,7 @@
 #include "backends/window/window_present.h"
 
 #include "machine/text_font.h"
+#include "machine/timing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,8 @@ constexpr char PAUSED_LABEL[] = "Paused";
 constexpr char ANY_KEY_LABEL[] = "Press any key to quit";
 // The prompt sits low, clear of the message at the top of the text screen.
 constexpr int ANY_KEY_LABEL_FROM_TOP = 3; // quarters of the height
+// Long enough to read a file name, short enough not to be in the way.
+constexpr int64_t NOTICE_REFRESHES = 2 * DOT_CLOCK_HZ / DOTS_PER_REFRESH;
 
 // The held picture keeps three eighths of its light: still readable, but
 // plainly not running.
@@ -30,10 +33,11 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
 
 // A label in the text screen's font, one glyph dot covering scale x scale
 // picture pixels, centred across with its middle at centreY, with a shadow
-// below and to the right.
+// below and to the right. What does not fit across is left out.
 void drawLabel(uint32_t* pixels, int width, const char* label, int centreY) {
     int scale = std::max(1, width / SCREEN_WIDTH);
-    int length = static_cast<int>(std::strlen(label));
+    int fits = (width - scale) / (TEXT_GLYPH_WIDTH * scale);
+    int length = std::min(static_cast<int>(std::strlen(label)), fits);
     int left = (width - length * TEXT_GLYPH_WIDTH * scale) / 2;
     int top = centreY - TEXT_GLYPH_HEIGHT * scale / 2;
     for (int shadow = 1; shadow >= 0; shadow--) {
@@ -139,7 +143,14 @@ SDL_Rect pictureRect(int width, int height, PictureScale scale) {
     return rect;
 }
 
+void Presenter::showNotice(const std::string& notice, int64_t refresh) {
+    notice_ = notice;
+    noticeUntil_ = refresh + NOTICE_REFRESHES;
+}
+
 void Presenter::present(const Frame& frame, bool paused, int64_t refresh) {
+    if (noticeEnds(refresh))
+        notice_.clear();
     paused_ = paused;
     prompt_ = frame.anyKeyPrompt;
     frameColours(frame, shown_, sourceWidth_, sourceHeight_);
@@ -174,6 +185,21 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
     } else if (prompt_)
         drawLabel(source_.data(), sourceWidth_, ANY_KEY_LABEL,
                   sourceHeight_ * ANY_KEY_LABEL_FROM_TOP / 4);
+    if (!notice_.empty()) {
+        // Line by line from the bottom up, each with room for its shadow.
+        int scale = std::max(1, sourceWidth_ / SCREEN_WIDTH);
+        int lineHeight = (TEXT_GLYPH_HEIGHT + 2) * scale;
+        int centreY = sourceHeight_ - lineHeight / 2 - scale;
+        size_t end = notice_.size();
+        while (end != std::string::npos && centreY > lineHeight / 2) {
+            size_t start = end == 0 ? std::string::npos : notice_.rfind('\n', end - 1);
+            size_t from = start == std::string::npos ? 0 : start + 1;
+            drawLabel(source_.data(), sourceWidth_, notice_.substr(from, end - from).c_str(),
+                      centreY);
+            centreY -= lineHeight;
+            end = start;
+        }
+    }
     SDL_Rect rect = pictureRect(width, height, scale_);
     if (rect.w <= 0 || rect.h <= 0)
         return;

@@ -57,6 +57,13 @@ class Presenter {
     void scaleBy(PictureScale scale) { scale_ = scale; }
     // The limiter still shows an older picture than the frame.
     bool holding() const { return limiter_.holding(); }
+    // A short message (lines split by '\n') over the bottom of the picture
+    // from the given refresh for about two seconds of the machine's
+    // refreshes: the window backend's answer to F12. Never part of a frame.
+    void showNotice(const std::string& notice, int64_t refresh);
+    // The notice's time is up at this refresh: the frame must be presented
+    // again to take it away.
+    bool noticeEnds(int64_t refresh) const { return !notice_.empty() && refresh >= noticeUntil_; }
     // The last frame again, for a resized or uncovered window.
     void repeat();
     // The window's pixels as last presented (ARGB), for the tests.
@@ -75,6 +82,8 @@ class Presenter {
 
     bool paused_ = false;
     bool prompt_ = false;
+    std::string notice_;
+    int64_t noticeUntil_ = 0;
     PictureScale scale_ = PictureScale::Sharp;
     FlashLimiter limiter_;
     // The frame's colours at its own resolution, as the limiter let them

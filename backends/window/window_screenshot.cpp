@@ -24,9 +24,13 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-// What `xdg-user-dir PICTURES` prints, read from the same file it reads:
-// a line XDG_PICTURES_DIR="$HOME/..." (or an absolute path).
+// What `xdg-user-dir PICTURES` prints: the environment's XDG_PICTURES_DIR,
+// else the same file it reads, a line XDG_PICTURES_DIR="$HOME/..." (or an
+// absolute path).
 std::string picturesDirectory(const std::string& home) {
+    std::string named = environment("XDG_PICTURES_DIR");
+    if (!named.empty() && named[0] == '/')
+        return named;
     std::string config = environment("XDG_CONFIG_HOME");
     if (config.empty())
         config = home + "/.config";
@@ -106,6 +110,19 @@ void encode(const Frame& frame, ScreenshotSize size, png_image& image, std::vect
     }
 }
 
+// The path as the player would type it, the home shortened to ~.
+std::string homeShortened(const std::string& path) {
+    std::string home = environment("HOME");
+    if (!home.empty() && home != "/" && path.compare(0, home.size(), home) == 0 &&
+        path.size() > home.size() && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}
+
+std::string failed(const std::string& reason) {
+    return "No screenshot:\n" + reason;
+}
+
 } // namespace
 
 std::string screenshotDirectory() {
@@ -115,16 +132,17 @@ std::string screenshotDirectory() {
     return picturesDirectory(home) + "/Kaplix";
 }
 
-void saveScreenshot(const Frame& frame, ScreenshotSize size) {
+std::string saveScreenshot(const Frame& frame, ScreenshotSize size) {
     std::string directory = screenshotDirectory();
     if (directory.empty()) {
         std::fputs("kaplix: no screenshot: HOME is not set\n", stderr);
-        return;
+        return failed("HOME is not set");
     }
     if (!ensureDirectory(directory)) {
+        std::string reason = std::strerror(errno);
         std::fprintf(stderr, "kaplix: no screenshot: cannot make %s: %s\n",
-                     escaped(directory).c_str(), std::strerror(errno));
-        return;
+                     escaped(directory).c_str(), reason.c_str());
+        return failed(reason);
     }
     png_image image;
     std::vector<uint8_t> pixels, colourMap;
@@ -133,19 +151,20 @@ void saveScreenshot(const Frame& frame, ScreenshotSize size) {
     const void* map = colourMap.empty() ? nullptr : colourMap.data();
     if (!png_image_write_get_memory_size(image, bytes, 0, pixels.data(), 0, map)) {
         std::fprintf(stderr, "kaplix: no screenshot: %s\n", image.message);
-        return;
+        return failed(image.message);
     }
     std::vector<uint8_t> encoded(bytes);
     if (!png_image_write_to_memory(&image, encoded.data(), &bytes, 0, pixels.data(), 0, map)) {
         std::fprintf(stderr, "kaplix: no screenshot: %s\n", image.message);
-        return;
+        return failed(image.message);
     }
     std::string path;
     int fd = createNewFile(directory, path);
     if (fd < 0) {
+        std::string reason = std::strerror(errno);
         std::fprintf(stderr, "kaplix: no screenshot: cannot create a file in %s: %s\n",
-                     escaped(directory).c_str(), std::strerror(errno));
-        return;
+                     escaped(directory).c_str(), reason.c_str());
+        return failed(reason);
     }
     size_t written = 0;
     while (written < bytes) {
@@ -159,10 +178,13 @@ void saveScreenshot(const Frame& frame, ScreenshotSize size) {
     int savedErrno = errno;
     bool closed = ::close(fd) == 0;
     if (written < bytes || !closed) {
+        std::string reason = std::strerror(written < bytes ? savedErrno : errno);
         ::unlink(path.c_str());
         std::fprintf(stderr, "kaplix: no screenshot: cannot write %s: %s\n", escaped(path).c_str(),
-                     std::strerror(written < bytes ? savedErrno : errno));
-        return;
+                     reason.c_str());
+        return failed(reason);
     }
     std::fprintf(stderr, "kaplix: screenshot saved in %s\n", escaped(path).c_str());
+    size_t slash = path.rfind('/');
+    return "Saved in " + homeShortened(directory) + "\n" + path.substr(slash + 1);
 }

@@ -13,10 +13,13 @@ enum class ScreenshotSize { Enlarged, Bare };
 constexpr int SCREENSHOT_WIDTH = 1600;
 constexpr int SCREENSHOT_HEIGHT = 1200;
 
-// Kaplix/ in `xdg-user-dir PICTURES`'s directory, else ~/Pictures/Kaplix.
-// Empty when there is no home to put it in.
+// Kaplix/ in the pictures directory: XDG_PICTURES_DIR from the environment
+// when it is absolute, else the one user-dirs.dirs names (as
+// `xdg-user-dir PICTURES` does), else ~/Pictures. Empty when there is no
+// home to put it in.
 std::string screenshotDirectory();
 
 // Writes a new file named by the date and time, never over an old one, and
-// says on stderr where it went or why it could not be saved.
-void saveScreenshot(const Frame& frame, ScreenshotSize size);
+// says on stderr where it went or why it could not be saved. Returns the
+// same, short, for the window to show over the picture: lines split by '\n'.
+std::string saveScreenshot(const Frame& frame, ScreenshotSize size);
