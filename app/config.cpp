@@ -61,17 +61,10 @@ std::string withoutComment(const std::string& line) {
     return line;
 }
 
-std::string parentOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Made exclusively, so that two games started at once cannot write over each
 // other or over a file the player has just saved.
 std::string writeDefaults(const std::string& path) {
-    if (!ensureDirectory(parentOf(path)))
+    if (!ensureDirectory(directoryOf(path)))
         return std::strerror(errno);
     bool existed = false;
     std::string why;
@@ -197,7 +190,7 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
 }
 
 std::string windowPlacePath(const std::string& configPath) {
-    return parentOf(configPath) + "/" + WINDOW_PLACE_NAME;
+    return directoryOf(configPath) + "/" + WINDOW_PLACE_NAME;
 }
 
 void applyCommandLine(const Options& options, WindowSetup& setup) {

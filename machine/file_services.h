@@ -17,6 +17,10 @@ bool isDirectory(const std::string& path);
 // Makes the directory and any missing parents; false, with errno set, when
 // the path cannot be a directory.
 bool ensureDirectory(const std::string& path);
+// The directory that holds path ("." for a bare name): where a save's or a
+// dump's temporary file goes, what is flushed once the new name is in place,
+// and where the config file's neighbours are kept.
+std::string directoryOf(const std::string& path);
 
 // Recordings: sees the whole of each file the game opens in the player's
 // directory (up to PLAYER_FILE_LIMIT bytes), as it is opened, unless the run

@@ -3,6 +3,7 @@
 // on demand, and the temporary files of saves cut short.
 
 #include "machine/host_files.h"
+#include "machine/file_services.h"
 
 #include "machine/quoted.h"
 #include "machine/save_place.h"
@@ -204,6 +205,13 @@ bool ensureDirectory(const std::string& path) {
     if (slash != std::string::npos && slash > 0 && !ensureDirectory(path.substr(0, slash)))
         return false;
     return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(path));
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string executableDirectory() {

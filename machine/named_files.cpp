@@ -4,6 +4,7 @@
 
 #include "machine/named_files.h"
 
+#include "machine/file_services.h"
 #include "machine/host_files.h"
 
 #include <algorithm>
@@ -25,13 +26,6 @@ constexpr size_t READ_CHUNK = 65536;
 
 std::string notRegular(mode_t mode) {
     return std::string("it is ") + kindOf(mode) + ", not a regular file";
-}
-
-std::string parentOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string nameOf(const std::string& path) {
@@ -99,7 +93,7 @@ bool placeOf(const std::string& path, FilePlace& place) {
         place = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), ""};
         return true;
     }
-    if (::stat(parentOf(path).c_str(), &info) != 0)
+    if (::stat(directoryOf(path).c_str(), &info) != 0)
         return false;
     place = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), nameOf(path)};
     return true;
@@ -151,7 +145,8 @@ bool replaceFile(const std::string& path, const std::string& bytes, std::string&
         if (::realpath(path.c_str(), resolved))
             target = resolved;
     }
-    std::string stem = parentOf(target) + "/." + nameOf(target) + "." + std::to_string(::getpid());
+    std::string stem =
+        directoryOf(target) + "/." + nameOf(target) + "." + std::to_string(::getpid());
     std::string temporary;
     int fd = -1;
     for (int i = 0; fd < 0 && i < TEMPORARY_TRIES; i++) {

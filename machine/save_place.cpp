@@ -5,6 +5,8 @@
 
 #include "machine/save_place.h"
 
+#include "machine/file_services.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,13 +22,6 @@ constexpr int LINKS_FOLLOWED = 40;
 constexpr mode_t NEW_FILE_MODE = 0644;
 
 } // namespace
-
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool followLinks(const std::string& path, std::string& target, std::string& error) {
     target = path;

@@ -13,10 +13,6 @@
 // clean-up, which looks where the saves go.
 bool followLinks(const std::string& path, std::string& target, std::string& error);
 
-// The directory that holds path: where a save's temporary file goes, and
-// what is flushed once the new name is in place.
-std::string directoryOf(const std::string& path);
-
 // Called by createForWriting on the new temporary file: the mode and owner of
 // the file at target, or those of a new game file when nothing is there. An
 // owner this process may not give is left as the process's own.
