@@ -46,7 +46,7 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
 # The page: our own HTML (page/) beside emscripten's .js, .wasm and the data package
 # of the pictures, all in site/, the directory ./web serves.
 set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(KAPLIX_PAGE_FILES index.html page.css page.js)
+set(KAPLIX_PAGE_FILES index.html page.css page.js replay.js)
 
 function(kaplix_web_page)
   add_dependencies(kaplix_display kaplix_host_generators)
@@ -64,6 +64,9 @@ function(kaplix_web_page)
     # The game loop blocks in its waits; Asyncify lets them yield to the page.
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=16384
+    # The program's start up (app/web_main.cpp) never waits: left as it is,
+    # the recording's reader in it is not rewritten for nothing.
+    -sASYNCIFY_REMOVE=kaplix_start
     -sEXIT_RUNTIME=1
     -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=0

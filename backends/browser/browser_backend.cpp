@@ -19,6 +19,12 @@
 // The page hidden or left (a tab closed, a mobile browser discarding it)
 // may never come back: the wait it happens in stores what the end of the run
 // would store, and goes on waiting.
+//
+// Pacing a replay, the page's clock runs at the speed the replay controls
+// chose, and they may pause it; the flash limiter then counts the page's real
+// refreshes, not the replay's, so that at any speed nothing strobes faster
+// on the canvas than in a game. Such a page stores nothing: the replay keeps
+// its files in memory.
 
 #include "backends/browser/browser_backend.h"
 #include "backends/browser/browser_keys.h"
@@ -75,6 +81,10 @@ void swapRedAndBlue(uint32_t* pixels, int count) {
 
 // The page's switch, which may be set before the backend starts.
 bool reducedFlashing = false;
+// The replay controls' choice, which too may come before the backend starts.
+constexpr int FASTEST_REPLAY = 8;
+int replaySpeed = 1;
+bool replayPaused = false;
 // Whether the page has run anything else since the player's files were last
 // taken from its storage.
 bool pageYielded = false;
@@ -101,7 +111,8 @@ class BrowserBackend : public Backend {
         updatePause();
         takeFrame(lastRefresh_);
         // Another tab may have stored its record since this one last looked.
-        setFileRefresher(refreshFromStorage);
+        if (!setup_.pacingReplay)
+            setFileRefresher(refreshFromStorage);
     }
 
     int64_t now() override { return clock_; }
@@ -124,7 +135,7 @@ class BrowserBackend : public Backend {
             int64_t wait = paused() ? LONGEST_WAIT_NS : std::min(target - page, LONGEST_WAIT_NS);
             if (!paused() && holding())
                 wait = std::min(wait, offerHeldFrame(page));
-            pageWait(static_cast<double>(wait) / NS_PER_MS);
+            pageWait(static_cast<double>(wait) / speed_ / NS_PER_MS);
             pageYielded = true;
         }
     }
@@ -156,7 +167,11 @@ class BrowserBackend : public Backend {
         return kept;
     }
 
+    bool pacingReplay() const { return setup_.pacingReplay; }
+
     void askToStore() {
+        if (setup_.pacingReplay)
+            return;
         storeAsked_ = true;
         pageWake();
     }
@@ -169,22 +184,44 @@ class BrowserBackend : public Backend {
         takeFrame(lastRefresh_);
     }
 
+    // From now on the page's clock runs speed times as fast.
+    void changeSpeed(int speed) {
+        anchorNs_ = pageNow();
+        anchorMs_ = realMs();
+        speed_ = speed;
+    }
+
+    void pauseByViewer(bool paused) {
+        pausedByViewer_ = paused;
+        updatePause();
+    }
+
   private:
+    // The page's time in milliseconds as it passed, less its pauses.
+    double realMs() const {
+        return (pausedSince_ >= 0 ? pausedSince_ : emscripten_get_now()) - started_ - pausedMs_;
+    }
+
     // The page's clock in nanoseconds, stopped while the page is paused.
     int64_t pageNow() const {
-        double ms =
-            (pausedSince_ >= 0 ? pausedSince_ : emscripten_get_now()) - started_ - pausedMs_;
-        return static_cast<int64_t>(ms * NS_PER_MS);
+        return anchorNs_ + static_cast<int64_t>((realMs() - anchorMs_) * speed_ * NS_PER_MS);
+    }
+
+    // The refresh the flash limiter counts a frame of the given refresh at.
+    int64_t shownRefresh(int64_t refresh) const {
+        return setup_.pacingReplay ? refreshIndex(static_cast<int64_t>(realMs() * NS_PER_MS))
+                                   : refresh;
     }
 
     bool paused() const { return pausedSince_ >= 0; }
 
     // As in the window: a pause by the Pause key lasts until the next key;
     // one by the page going away lasts until it is back.
+    // The replay controls show their own pause.
     void updatePause() {
         bool away = hidden_ || blurred_;
-        bool pausing = away || pausedByKey_;
-        pagePaused(pausing, !away);
+        bool pausing = away || pausedByKey_ || pausedByViewer_;
+        pagePaused(away || pausedByKey_, !away);
         if (pausing == paused())
             return;
         if (pausing)
@@ -338,7 +375,7 @@ class BrowserBackend : public Backend {
 
     void limit(uint32_t* pixels, int width, int height, int64_t refresh) {
         swapRedAndBlue(pixels, width * height);
-        limiter_.filter(pixels, width, height, refresh);
+        limiter_.filter(pixels, width, height, shownRefresh(refresh));
         swapRedAndBlue(pixels, width * height);
     }
 
@@ -349,6 +386,10 @@ class BrowserBackend : public Backend {
     bool hidden_ = false;
     bool blurred_ = false;
     bool pausedByKey_ = false;
+    bool pausedByViewer_ = false;
+    int speed_ = 1;
+    int64_t anchorNs_ = 0; // the page's clock at anchorMs_ of its real time
+    double anchorMs_ = 0;
     bool rightCtrlHeld_ = false;
     bool leftCtrlHeld_ = false;
     bool storeAsked_ = false;
@@ -373,6 +414,10 @@ BrowserBackend* livePage = nullptr;
 Backend* createBrowserBackend(const BrowserSetup& setup) {
     livePage = new BrowserBackend(setup);
     livePage->limitFlashes(reducedFlashing);
+    if (setup.pacingReplay) {
+        livePage->changeSpeed(replaySpeed);
+        livePage->pauseByViewer(replayPaused);
+    }
     return livePage;
 }
 
@@ -387,4 +432,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_reduce_flashing(bool on) {
     reducedFlashing = on;
     if (livePage)
         livePage->limitFlashes(on);
+}
+
+// The replay controls: how many times its recorded pace a replay runs at
+// (1 to FASTEST_REPLAY), and the viewer's pause. A page not replaying keeps
+// the game's own pace whatever they say.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_replay_speed(int speed) {
+    replaySpeed = std::clamp(speed, 1, FASTEST_REPLAY);
+    if (livePage && livePage->pacingReplay())
+        livePage->changeSpeed(replaySpeed);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_replay_pause(bool paused) {
+    replayPaused = paused;
+    if (livePage && livePage->pacingReplay())
+        livePage->pauseByViewer(paused);
 }
