@@ -23,6 +23,10 @@
   const LINK_NAME = 'the link';
   // A longer link is more than a message or a chat passes whole.
   const LONGEST_LINK_RECORDING = 32768;
+  // The program's memory holds what the reader makes of a recording this
+  // long however it is made (one call an event), beside the game: some
+  // hours of a player's game, minutes of a bot's.
+  const LONGEST_REPLAY = 131072;
 
   const controls = document.getElementById('replay-controls');
   const pauseButton = document.getElementById('replay-pause');
@@ -53,18 +57,28 @@
     }
   }
 
+  function tooLong(name, length) {
+    return `${name} is too long for the page to replay (${length} bytes, at most ` +
+      `${LONGEST_REPLAY}): kaplix --replay plays it.`;
+  }
+
   // The recording to replay: the link's, else the file opened last in this tab.
   function recordingToReplay() {
+    let replay = null;
     if (location.hash.startsWith(LINK_MARK)) {
       const bytes = fromLinkText(location.hash.slice(LINK_MARK.length));
-      return bytes ? { name: LINK_NAME, bytes }
-        : { name: LINK_NAME, problem: 'The link holds no recording: it was cut or changed.' };
+      if (!bytes)
+        return { problem: 'The link holds no recording: it was cut or changed.' };
+      replay = { name: LINK_NAME, bytes };
+    } else {
+      const kept = remembered(REPLAY_KEY);
+      if (!kept)
+        return null;
+      const { name, data } = JSON.parse(kept);
+      replay = { name, bytes: fromBase64(data) };
     }
-    const kept = remembered(REPLAY_KEY);
-    if (!kept)
-      return null;
-    const { name, data } = JSON.parse(kept);
-    return { name, bytes: fromBase64(data) };
+    return replay.bytes.length > LONGEST_REPLAY ? { problem: tooLong(replay.name, replay.bytes.length) }
+      : replay;
   }
 
   // The page's own game: the run so far, or the one going on when a
@@ -93,6 +107,10 @@
   }
 
   async function openRecording(file) {
+    if (file.size > LONGEST_REPLAY) {
+      showNotice(tooLong(file.name, file.size));
+      return;
+    }
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());

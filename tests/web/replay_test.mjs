@@ -10,6 +10,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { crc32 } from 'node:zlib';
 import { openPage, pause, replayNatively, serveSite, startBrowser } from './browser.mjs';
 
 const GOLDEN = join(import.meta.dirname, '../golden');
@@ -182,6 +183,13 @@ test('a damaged file or link gets the message the command line gives', async (t)
   });
 });
 
+const AXE = join(import.meta.dirname, 'node_modules/axe-core/axe.min.js');
+async function accessibilityFaults(page) {
+  await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => (await window.axe.run(document)).violations
+    .map((fault) => `${fault.id}: ${fault.nodes.map((node) => node.target).join(' ')}`));
+}
+
 const replayMs = (page) => page.evaluate(() => window.kaplix.state().ms);
 
 // The replay's time once it stands still: the pause takes hold at the wait
@@ -207,7 +215,10 @@ test('the replay pauses, goes on, and restarts at the speed chosen', async () =>
   await page.click('#replay-pause');
   await page.waitForFunction((ms) => window.kaplix.state().ms > ms, { timeout: 30000 }, held);
 
-  await page.click('[data-speed="4"]');
+  // The controls are buttons, the keyboard's as much as the pointer's.
+  await page.focus('[data-speed="4"]');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await accessibilityFaults(page), []);
   await Promise.all([page.waitForNavigation(), page.click('#replay-restart')]);
   await replayStarted(page);
   assert.deepEqual(await page.$$eval('[data-speed]', (buttons) =>
@@ -260,4 +271,39 @@ test("the page's game downloads as a recording and goes out as a link that repla
   assert.equal(link, linkTo(Buffer.from(played.recording, 'base64')));
   const friend = await open(link);
   assert.deepEqual(await fastestToTheEnd(friend), { state: played.state, screen: played.screen });
+});
+
+// A recording of exactly length bytes in the format's chunks, each event the
+// code 80 (a clock read a step late): the most events, and so the most
+// memory, a file that long can ask of the reader.
+const LONGEST_REPLAY = 131072;
+function denseRecording(length) {
+  const le = (bytes, value) => Buffer.from(Array.from({ length: bytes }, (_, i) => (value >>> (8 * i)) & 0xFF));
+  let file = Buffer.concat([Buffer.from('KAPLIXRP'), le(2, 2), Buffer.from([5]), Buffer.from('0.1.0'),
+    Buffer.from([0])]);
+  file = Buffer.concat([file, le(4, crc32(file))]);
+  while (file.length < length) {
+    const events = Math.min(65535, length - file.length - 8);
+    file = Buffer.concat([file, le(2, events), le(2, events ^ 0xFFFF), Buffer.alloc(events, 0x80)]);
+    file = Buffer.concat([file, le(4, crc32(file))]);
+  }
+  return file;
+}
+
+test('the longest recording the page takes fits its memory; a longer one is refused', async () => {
+  const longest = denseRecording(LONGEST_REPLAY);
+  assert.equal(longest.length, LONGEST_REPLAY);
+  const native = replayNatively(longest.toString('base64'), 'dense.kpr');
+  assert.equal(native.status, 2, native.stderr);
+  const page = await open(site.url);
+  await pick(page, writtenAs(longest, 'dense.kpr'));
+  await ended(page);
+  assert.equal(await notice(page), native.stderr.trim().replace(/^kaplix: /, ''));
+  assert.deepEqual(await page.evaluate(() => window.kaplix.state()), native.state);
+
+  const longer = Buffer.concat([longest, Buffer.from([0xC6])]);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-recording')]);
+  await chooser.accept([writtenAs(longer, 'longer.kpr')]);
+  await page.waitForFunction(() => document.getElementById('notice').textContent.includes('longer'));
+  assert.match(await notice(page), /^longer\.kpr is too long for the page to replay \(131073 bytes, at most 131072\): kaplix --replay plays it\.$/m);
 });
