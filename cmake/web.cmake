@@ -69,8 +69,10 @@ function(kaplix_web_page)
     -sASYNCIFY_REMOVE=kaplix_start
     -sEXIT_RUNTIME=1
     -sENVIRONMENT=web
+    # Fixed, so that a frame handed to the page stays where it is; room for
+    # the game and the longest recording the page replays (page/replay.js).
     -sALLOW_MEMORY_GROWTH=0
-    -sINITIAL_MEMORY=16777216
+    -sINITIAL_MEMORY=33554432
     -sFORCE_FILESYSTEM=1
     -lidbfs.js
     "SHELL:--pre-js ${backend_js}"

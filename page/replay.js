@@ -23,10 +23,11 @@
   const LINK_NAME = 'the link';
   // A longer link is more than a message or a chat passes whole.
   const LONGEST_LINK_RECORDING = 32768;
-  // The program's memory holds what the reader makes of a recording this
-  // long however it is made (one call an event), beside the game: some
-  // hours of a player's game, minutes of a bot's.
-  const LONGEST_REPLAY = 131072;
+  // The program's memory (cmake/web.cmake) holds what the reader makes of a
+  // recording this long however it is made (an event a byte), beside the
+  // game: the page records some 50 KB in ten minutes of a key every fifth
+  // of a second.
+  const LONGEST_REPLAY = 262144;
 
   const controls = document.getElementById('replay-controls');
   const pauseButton = document.getElementById('replay-pause');

@@ -276,11 +276,13 @@ test("the page's game downloads as a recording and goes out as a link that repla
 // A recording of exactly length bytes in the format's chunks, each event the
 // code 80 (a clock read a step late): the most events, and so the most
 // memory, a file that long can ask of the reader.
-const LONGEST_REPLAY = 131072;
+const LONGEST_REPLAY = 262144;
 function denseRecording(length) {
-  const le = (bytes, value) => Buffer.from(Array.from({ length: bytes }, (_, i) => (value >>> (8 * i)) & 0xFF));
-  let file = Buffer.concat([Buffer.from('KAPLIXRP'), le(2, 2), Buffer.from([5]), Buffer.from('0.1.0'),
-    Buffer.from([0])]);
+  const le = (bytes, value) =>
+    Buffer.from(Array.from({ length: bytes }, (_, i) => (value >>> (8 * i)) & 0xFF));
+  // The mark, format version 2, the program's version and no arguments.
+  let file = Buffer.concat([Buffer.from('KAPLIXRP'), le(2, 2), Buffer.from([5]),
+    Buffer.from('0.1.0'), Buffer.from([0])]);
   file = Buffer.concat([file, le(4, crc32(file))]);
   while (file.length < length) {
     const events = Math.min(65535, length - file.length - 8);
@@ -305,5 +307,7 @@ test('the longest recording the page takes fits its memory; a longer one is refu
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-recording')]);
   await chooser.accept([writtenAs(longer, 'longer.kpr')]);
   await page.waitForFunction(() => document.getElementById('notice').textContent.includes('longer'));
-  assert.match(await notice(page), /^longer\.kpr is too long for the page to replay \(131073 bytes, at most 131072\): kaplix --replay plays it\.$/m);
+  const refusal = `longer.kpr is too long for the page to replay (${LONGEST_REPLAY + 1} bytes, ` +
+    `at most ${LONGEST_REPLAY}): kaplix --replay plays it.`;
+  assert.ok((await notice(page)).split('\n').includes(refusal), await notice(page));
 });
