@@ -300,7 +300,8 @@ test('the longest recording the page takes fits its memory; a longer one is refu
   const page = await open(site.url);
   await pick(page, writtenAs(longest, 'dense.kpr'));
   await ended(page);
-  assert.equal(await notice(page), native.stderr.trim().replace(/^kaplix: /, ''));
+  assert.deepEqual((await notice(page)).split('\n'),
+    native.stderr.trim().split('\n').map((line) => line.replace(/^kaplix: /, '')));
   assert.deepEqual(await page.evaluate(() => window.kaplix.state()), native.state);
 
   const longer = Buffer.concat([longest, Buffer.from([0xC6])]);
