@@ -105,3 +105,52 @@ test('after one visit the page loads and plays with no network, and keeps its re
   await inPlay(page);
   await goOnline(page);
 });
+
+test('a new build is the page of the next visit, and its cache replaces the old one', async () => {
+  const page = await open(await browser.createBrowserContext());
+  await controlled(page);
+  const worker = readFileSync(join(SITE, 'sw.js'), 'utf8');
+  const build = worker.match(/const BUILD = '([0-9a-f]+)';/)[1];
+  assert.deepEqual(await cacheNames(page), ['kaplix-' + build]);
+  // The site rebuilt: a page script changed, and the worker naming the build
+  // after it. The old files stay fresh in the HTTP cache for a while.
+  const now = new Date();
+  site.changed.set('/sw.js', { content: worker.replace(build, 'rebuilt'), modified: now });
+  site.changed.set('/page.js', { modified: now,
+    content: readFileSync(join(SITE, 'page.js'), 'utf8') + '\nwindow.rebuilt = true;\n' });
+  try {
+    await page.reload();
+    await started(page);
+    assert.equal(await page.evaluate(() => window.rebuilt), true, 'the next visit is the new build');
+    await page.waitForFunction(() => caches.keys().then((names) => names.join() === 'kaplix-rebuilt'),
+      WAIT);
+    // The new build is the one kept for playing offline.
+    await goOffline(page);
+    await page.reload();
+    await started(page);
+    assert.equal(await page.evaluate(() => window.rebuilt), true, 'the new build offline');
+  } finally {
+    await goOnline(page);
+    site.changed.clear();
+  }
+});
+
+test('Chromium finds the page installable, with the icons its manifest names', async () => {
+  // Chromium installs nothing from a private context: this one is the profile's own.
+  const page = await open(browser.defaultBrowserContext());
+  await controlled(page);
+  const session = await page.createCDPSession();
+  const manifest = await session.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  const fields = JSON.parse(manifest.data);
+  assert.deepEqual([fields.name, fields.short_name, fields.start_url, fields.display],
+    ['Kaplix', 'Kaplix', './', 'standalone']);
+  const icons = await page.evaluate((listed) => Promise.all(listed.map(async (icon) => {
+    const answer = await fetch(icon.src);
+    const bitmap = await createImageBitmap(await answer.blob());
+    return [icon.sizes, answer.headers.get('Content-Type'), `${bitmap.width}x${bitmap.height}`];
+  })), fields.icons);
+  assert.deepEqual(icons, [['192x192', 'image/png', '192x192'], ['512x512', 'image/png', '512x512']]);
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+});
