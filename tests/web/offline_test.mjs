@@ -1,8 +1,8 @@
 // The page as an installed app: after one visit its service worker keeps the
 // build, so that with the network gone the page loads, plays and keeps its
 // record; a new build served later is the page of the next visit, and its
-// cache replaces the old one; and Chromium finds it installable, with the
-// icons its manifest names.
+// cache replaces the old one; Chromium finds it installable, with the icons
+// its manifest names; and a browser that refuses the worker still plays.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -32,8 +32,8 @@ after(async () => {
   site?.server.close();
 });
 
-async function open(context) {
-  const page = await openPage(context, site.url + `?time-of-day=${TIME_OF_DAY}`);
+async function open(context, setUp = undefined) {
+  const page = await openPage(context, site.url + `?time-of-day=${TIME_OF_DAY}`, setUp);
   pages.push(page);
   return page;
 }
@@ -153,4 +153,16 @@ test('Chromium finds the page installable, with the icons its manifest names', a
   assert.deepEqual(icons, [['192x192', 'image/png', '192x192'], ['512x512', 'image/png', '512x512']]);
   const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
+});
+
+test('a browser that refuses the worker plays online and says the game needs the network', async () => {
+  const page = await open(await browser.createBrowserContext(), (blank) => blank.evaluateOnNewDocument(() => {
+    navigator.serviceWorker.register = () => Promise.reject(new DOMException('Refused', 'SecurityError'));
+  }));
+  await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
+  assert.equal(await page.$eval('#notice', (element) => element.textContent), 'The browser would ' +
+    'not keep the game for playing offline: it needs the network each visit.');
+  await titleShown(page);
+  await page.keyboard.press('Enter');
+  await inPlay(page);
 });
