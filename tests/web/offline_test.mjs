@@ -94,16 +94,19 @@ test('after one visit the page loads and plays with no network, and keeps its re
   assert.ok(score > 0, 'the record was set');
 
   await goOffline(page);
-  await page.reload();
-  await started(page);
-  assert.ok(site.refused > 0, 'the page asked the network, which refused');
-  const offline = await state(page);
-  assert.deepEqual([offline.recordScore, offline.recordInitials], [score, 'NET']);
-  // The game plays: it starts and its first piece falls.
-  await titleShown(page);
-  await page.keyboard.press('Enter');
-  await inPlay(page);
-  await goOnline(page);
+  try {
+    await page.reload();
+    await started(page);
+    assert.ok(site.refused > 0, 'the page asked the network, which refused');
+    const offline = await state(page);
+    assert.deepEqual([offline.recordScore, offline.recordInitials], [score, 'NET']);
+    // The game plays: it starts and its first piece falls.
+    await titleShown(page);
+    await page.keyboard.press('Enter');
+    await inPlay(page);
+  } finally {
+    await goOnline(page);
+  }
 });
 
 test('a new build is the page of the next visit, and its cache replaces the old one', async () => {
