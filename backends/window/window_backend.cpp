@@ -194,12 +194,14 @@ class WindowBackend : public Backend {
     }
 
     void handleEvent(const SDL_Event& event) {
+        // Whatever comes between a key and its text, the key came first.
+        if (event.type != SDL_TEXTINPUT)
+            sendAwaitedKey();
         switch (event.type) {
         case SDL_QUIT:
             requestQuit();
             break;
         case SDL_KEYDOWN:
-            sendAwaitedKey();
             handleKey(event.key.keysym, event.key.repeat != 0);
             break;
         case SDL_KEYUP:
@@ -276,7 +278,7 @@ class WindowBackend : public Backend {
             pushKeyPress(*press);
     }
 
-    // The key whose text had not come by the next key or the end of the
+    // The key whose text had not come by the next event or the end of the
     // events goes as its place has it.
     void sendAwaitedKey() {
         if (awaited_)
