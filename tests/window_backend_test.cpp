@@ -207,8 +207,9 @@ const KeyCase KEYS[] = {
     {SDL_SCANCODE_A, SDLK_a, KMOD_CAPS | KMOD_RSHIFT, KeyPress{30, 'a'}},
     // A French layout: the key in the place of Q types A and counts as A.
     {SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, KeyPress{30, 'a'}},
-    // A Russian layout: the key in the place of Q types a Cyrillic letter.
-    {SDL_SCANCODE_Q, 0x0439, KMOD_NONE, KeyPress{16, 'q'}},
+    // A Russian layout: the key in the place of Q types a Cyrillic letter,
+    // the Latin one of its place, but is no Q in play (more in window_keys_test).
+    {SDL_SCANCODE_Q, 0x0439, KMOD_NONE, KeyPress{0, 'q'}},
     {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
     {SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, std::nullopt},
     {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_NONE, std::nullopt},

@@ -30,6 +30,7 @@
 #include "backends/browser/browser_keys.h"
 #include "backends/presentation/flash_limiter.h"
 #include "machine/backend.h"
+#include "machine/key_repeat.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
 
@@ -119,6 +120,7 @@ class BrowserBackend : public Backend {
 
     void sleepUntil(int64_t until, bool wakeOnKey) override {
         for (;;) {
+            repeatHeldKey();
             int64_t target = until;
             if (wakeOnKey && !arrived_.empty())
                 target = std::min(target, std::max(clock_, arrived_.front().ns));
@@ -135,6 +137,8 @@ class BrowserBackend : public Backend {
             int64_t wait = paused() ? LONGEST_WAIT_NS : std::min(target - page, LONGEST_WAIT_NS);
             if (!paused() && holding())
                 wait = std::min(wait, offerHeldFrame(page));
+            if (!paused() && repeated_)
+                wait = std::clamp<int64_t>(repeat_.next() - page, 0, wait);
             pageWait(static_cast<double>(wait) / speed_ / NS_PER_MS);
             pageYielded = true;
         }
@@ -257,6 +261,13 @@ class BrowserBackend : public Backend {
         pageWake();
     }
 
+    // The held turn key's repeats, on the page's clock, which stands still
+    // while the page is paused.
+    void repeatHeldKey() {
+        if (repeated_ && !paused() && repeat_.due(pageNow()))
+            keyArrived(*repeated_);
+    }
+
     // Whatever the game or the pause takes must not scroll the page or press
     // a button: the handler then says so to the browser.
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
@@ -290,13 +301,21 @@ class BrowserBackend : public Backend {
                 self->pausedByKey_ = true;
                 self->updatePause();
             }
-        } else
+        } else if (!repeatsByItself(event->code)) {
             self->keyArrived(*press);
+        } else if (!event->repeat) {
+            self->keyArrived(*press);
+            self->repeated_ = press;
+            self->repeat_.start(self->pageNow());
+        }
         return EM_TRUE;
     }
 
     static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void* data) {
-        static_cast<BrowserBackend*>(data)->noteControlKey(event->code, false);
+        auto* self = static_cast<BrowserBackend*>(data);
+        self->noteControlKey(event->code, false);
+        if (repeatsByItself(event->code))
+            self->repeated_.reset();
         return EM_FALSE;
     }
 
@@ -321,8 +340,10 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
         // A key let go elsewhere is never heard here.
-        if (self->blurred_)
+        if (self->blurred_) {
             self->rightCtrlHeld_ = self->leftCtrlHeld_ = false;
+            self->repeated_.reset();
+        }
         self->updatePause();
         return EM_FALSE;
     }
@@ -396,6 +417,9 @@ class BrowserBackend : public Backend {
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
+    // The turn key held, and its repeat.
+    std::optional<KeyPress> repeated_;
+    KeyRepeat repeat_;
     FlashLimiter limiter_;
     int64_t heldRefresh_ = -1;
     bool shownTextMode_ = true;

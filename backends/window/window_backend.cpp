@@ -8,9 +8,11 @@
 
 #include "backends/window/window_backend.h"
 #include "backends/presentation/flash_limiter.h"
+#include "backends/window/key_bindings.h"
 #include "backends/window/window_connection.h"
 #include "backends/window/window_fit.h"
 #include "backends/window/window_gamepad.h"
+#include "backends/window/window_held_keys.h"
 #include "backends/window/window_icon.h"
 #include "backends/window/window_keys.h"
 #include "backends/window/window_place.h"
@@ -67,6 +69,7 @@ class WindowBackend : public Backend {
         rememberPlace();
         liveWindow = nullptr;
         stopGamepads();
+        letGoAllKeys();
         presenter_.reset();
         SDL_DestroyWindow(window_);
     }
@@ -91,6 +94,7 @@ class WindowBackend : public Backend {
         SDL_Event event;
         while (!displayGone && SDL_PollEvent(&event))
             handleEvent(event);
+        sendAwaitedKey();
         if (displayGone)
             return;
         if (cursorShown_ && hostNow() >= lastMotion_ + CURSOR_REST_NS) {
@@ -100,6 +104,7 @@ class WindowBackend : public Backend {
         if (paused_)
             return;
         repeatGamepadDirections(now());
+        repeatHeldKeys(now());
         int64_t refresh = refreshIndex(now());
         if (refresh != lastRefresh_) {
             lastRefresh_ = refresh;
@@ -151,13 +156,14 @@ class WindowBackend : public Backend {
 
     // On the host clock: when the sleep must look again. Between machine
     // calls the game draws nothing, so a refresh needs a wake only when the
-    // screen holds something not yet shown.
+    // screen holds something not yet shown; a held bound key's repeat does.
     int64_t nextWake(int64_t until, int64_t t) const {
         int64_t wake = INT64_MAX;
         if (!paused_) {
             int64_t due = until;
             if (screenChanged())
                 due = std::min(due, refreshStart(refreshIndex(t) + 1));
+            due = std::min(due, nextKeyRepeat());
             if (due < INT64_MAX - pausedTotal_)
                 wake = due + pausedTotal_;
         }
@@ -188,12 +194,24 @@ class WindowBackend : public Backend {
     }
 
     void handleEvent(const SDL_Event& event) {
+        // Whatever comes between a key and its text, the key came first.
+        if (event.type != SDL_TEXTINPUT)
+            sendAwaitedKey();
         switch (event.type) {
         case SDL_QUIT:
             requestQuit();
             break;
         case SDL_KEYDOWN:
             handleKey(event.key.keysym, event.key.repeat != 0);
+            break;
+        case SDL_KEYUP:
+            letGoKey(event.key.keysym.scancode);
+            break;
+        case SDL_TEXTINPUT:
+            if (awaited_) {
+                awaited_ = withTypedText(*awaited_, event.text.text);
+                sendAwaitedKey();
+            }
             break;
         case SDL_MOUSEMOTION:
             lastMotion_ = hostNow();
@@ -213,7 +231,8 @@ class WindowBackend : public Backend {
         }
     }
 
-    // A held key repeats; the window's own keys act on the first press only.
+    // A held key repeats, a bound key on the window's clock; the window's
+    // own keys act on the first press only.
     void handleKey(const SDL_Keysym& key, bool repeat) {
         if (togglesFullscreen(key)) {
             if (!repeat)
@@ -231,6 +250,9 @@ class WindowBackend : public Backend {
             return;
         }
         std::optional<KeyPress> press = translateKey(key);
+        bool bound = findKeyBinding(key.scancode) != nullptr;
+        if (bound && repeat)
+            return;
         if (paused_) {
             // As on the PC: the key that ends a pause does nothing else.
             if (pausedByKey_ && !repeat && (press || pausesTheMachine(key))) {
@@ -246,8 +268,22 @@ class WindowBackend : public Backend {
             }
             return;
         }
-        if (press)
+        if (!press)
+            return;
+        if (bound)
+            holdKey(key.scancode, *press, now());
+        if (awaitsTypedText(key))
+            awaited_ = press;
+        else
             pushKeyPress(*press);
+    }
+
+    // The key whose text had not come by the next event or the end of the
+    // events goes as its place has it.
+    void sendAwaitedKey() {
+        if (awaited_)
+            pushKeyPress(*awaited_);
+        awaited_.reset();
     }
 
     void handleWindowEvent(Uint8 what) {
@@ -267,6 +303,7 @@ class WindowBackend : public Backend {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
+            letGoAllKeys();
             away_ = true;
             updatePause();
             break;
@@ -340,6 +377,7 @@ class WindowBackend : public Backend {
     int64_t lastRefresh_ = 0;
     Frame shown_;
     bool pausedByKey_ = false;
+    std::optional<KeyPress> awaited_;
     bool away_ = false;
     bool paused_ = false;
     int64_t pausedAt_ = 0;

@@ -296,6 +296,18 @@ test('Right Ctrl turns the piece, as keypad 5 does', async () => {
   assert.ok(before && before[0] !== before[1], `a piece that shows a turn: ${before}`);
   assert.deepEqual(after, [before[1], before[0]], 'turned a quarter');
 
+  // Held, it turns again and again, though the browser sends one keydown.
+  await page.keyboard.down('ControlRight');
+  let turns = 0;
+  for (let last = after, looks = 0; turns < 4 && looks < 5000; looks++) {
+    const box = pieceBox(await page.evaluate(() => window.kaplix.state()));
+    assert.ok(box, 'the piece is still in the well');
+    turns += box[0] !== last[0];
+    last = box;
+  }
+  await page.keyboard.up('ControlRight');
+  assert.equal(turns, 4, 'turned again while held');
+
   // Held, it is no Ctrl: R restarts the game, and the page is not reloaded.
   assert.ok((await page.evaluate(() => window.kaplix.state())).score > 0);
   await page.evaluate(() => {
@@ -310,6 +322,48 @@ test('Right Ctrl turns the piece, as keypad 5 does', async () => {
   await page.keyboard.up('ControlRight');
   await page.waitForFunction(() => window.kaplix.state().score === 0, { timeout: 10000 });
   assert.equal(await page.evaluate(() => window.reloadKept), true);
+});
+
+// The events a layout other than the US one sends: what each key types (key)
+// and where it is (code).
+function typeAsLayout(page, keys) {
+  return page.evaluate((keys) => {
+    for (const [code, key, shiftKey] of keys)
+      for (const type of ['keydown', 'keyup'])
+        document.body.dispatchEvent(new KeyboardEvent(type,
+          { code, key, shiftKey: !!shiftKey, bubbles: true, cancelable: true }));
+  }, keys);
+}
+
+// Types the keys again until the page shows their effect: the fades drop
+// the keys that come while they run.
+async function typeUntil(page, keys, shown, ...args) {
+  for (let tries = 0; tries < 20; tries++) {
+    await typeAsLayout(page, keys);
+    if (await page.waitForFunction(shown, { timeout: 2000 }, ...args).then(() => true, () => false))
+      return;
+  }
+  assert.fail(`no effect of ${JSON.stringify(keys)}`);
+}
+
+test('digits count as the layout types them, and a Cyrillic letter is Q in play only with Shift', async () => {
+  const page = await open();
+  const state = () => page.evaluate(() => window.kaplix.state());
+  // AZERTY types its digits with Shift, its symbols without: both choose.
+  await typeUntil(page, [['Digit3', '3', true]], () => window.kaplix.state().level === 3);
+  await typeUntil(page, [['Digit5', '(']], () => window.kaplix.state().level === 5);
+  // Russian: а is where F is, and switches Quick Fade as f does.
+  const options = (await state()).options;
+  await typeAsLayout(page, [['KeyF', 'а']]);
+  await page.waitForFunction((was) => JSON.stringify(window.kaplix.state().options) !== was, {},
+    JSON.stringify(options));
+
+  // In play й, where Q is, is no Q: the cursor up after it still raises the level.
+  await typeAsLayout(page, [['Enter', 'Enter']]);
+  await typeUntil(page, [['KeyQ', 'й'], ['ArrowUp', 'ArrowUp']],
+    () => window.kaplix.state().level > 5);
+  assert.equal(await page.evaluate(() => window.kaplix.ended()), false, 'й alone did not quit');
+  await typeUntil(page, [['KeyQ', 'Й', true]], () => window.kaplix.ended());
 });
 
 test('the Pause key holds the game until the next key, which does nothing else', async () => {
