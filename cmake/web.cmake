@@ -46,11 +46,11 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
 # The page: our own HTML (page/) beside emscripten's .js, .wasm and the data package
 # of the pictures, all in site/, the directory ./web serves.
 set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(KAPLIX_PAGE_FILES index.html page.css page.js)
+set(KAPLIX_PAGE_FILES index.html page.css page.js touch.css touch.js)
 
 function(kaplix_web_page)
   add_dependencies(kaplix_display kaplix_host_generators)
-  add_executable(kaplix app/web_main.cpp)
+  add_executable(kaplix app/web_main.cpp app/web_controls.cpp)
   # Its recordings name the version, as the native program's do.
   target_compile_definitions(kaplix PRIVATE KAPLIX_VERSION="${PROJECT_VERSION}")
   target_link_libraries(kaplix PRIVATE kaplix_app)
@@ -70,6 +70,8 @@ function(kaplix_web_page)
     -sINITIAL_MEMORY=16777216
     -sFORCE_FILESYSTEM=1
     -lidbfs.js
+    # The touch controls hand the program the names of their keys.
+    -sEXPORTED_RUNTIME_METHODS=ccall
     "SHELL:--pre-js ${backend_js}"
     ${preload}
   )

@@ -19,9 +19,15 @@
 // The page hidden or left (a tab closed, a mobile browser discarding it)
 // may never come back: the wait it happens in stores what the end of the run
 // would store, and goes on waiting.
+//
+// The page's touch controls press the keys the keyboard would, through
+// kaplix_touch; a held one repeats on the game's clock (browser_typematic.h).
+// Before each wait the page hears which of its controls fit what the game
+// reads then.
 
 #include "backends/browser/browser_backend.h"
 #include "backends/browser/browser_keys.h"
+#include "backends/browser/browser_typematic.h"
 #include "backends/presentation/flash_limiter.h"
 #include "machine/backend.h"
 #include "machine/text_screen.h"
@@ -33,6 +39,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <string>
 
 namespace {
 
@@ -49,6 +56,7 @@ EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
 });
 EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
 EM_JS(void, pagePrompt, (bool shown), { Module.kaplixPrompt(shown); });
+EM_JS(void, pageControls, (const char* name), { Module.kaplixControls(UTF8ToString(name)); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
 EM_ASYNC_JS(void, pageRefreshFiles, (), { await Module.kaplixRefreshFiles(); });
@@ -72,6 +80,9 @@ void swapRedAndBlue(uint32_t* pixels, int count) {
         pixels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
     }
 }
+
+// As the page names them, in the order of PageControls.
+constexpr const char* CONTROL_NAMES[] = {"play", "title", "letters"};
 
 // The page's switch, which may be set before the backend starts.
 bool reducedFlashing = false;
@@ -108,6 +119,8 @@ class BrowserBackend : public Backend {
 
     void sleepUntil(int64_t until, bool wakeOnKey) override {
         for (;;) {
+            if (!paused())
+                queueRepeat(pageNow());
             int64_t target = until;
             if (wakeOnKey && !arrived_.empty())
                 target = std::min(target, std::max(clock_, arrived_.front().ns));
@@ -124,6 +137,9 @@ class BrowserBackend : public Backend {
             int64_t wait = paused() ? LONGEST_WAIT_NS : std::min(target - page, LONGEST_WAIT_NS);
             if (!paused() && holding())
                 wait = std::min(wait, offerHeldFrame(page));
+            if (!paused() && typematic_.held())
+                wait = std::min(wait, typematic_.nextRepeat() - page);
+            showControls();
             pageWait(static_cast<double>(wait) / NS_PER_MS);
             pageYielded = true;
         }
@@ -169,6 +185,17 @@ class BrowserBackend : public Backend {
         takeFrame(lastRefresh_);
     }
 
+    // A press on the page's touch controls, as the key of that code typing
+    // that key; a held one repeats until let go.
+    void touch(const char* code, const char* key, bool held) {
+        std::optional<KeyPress> press = translateBrowserKey(code, key, false);
+        bool pauseKey = std::strcmp(code, "Pause") == 0;
+        if ((press || pauseKey) && takeKey(press, pauseKey, false) && held)
+            typematic_.hold(code, *press, arrived_.back().ns);
+    }
+
+    void letGo(const char* code) { typematic_.letGo(code); }
+
   private:
     // The page's clock in nanoseconds, stopped while the page is paused.
     int64_t pageNow() const {
@@ -211,13 +238,43 @@ class BrowserBackend : public Backend {
 
     // A key counts from the next whole millisecond of the game's time, so a
     // key script can say exactly when it came.
-    void keyArrived(KeyPress press) {
-        int64_t at = std::max(pageNow(), clock_);
+    void keyArrived(KeyPress press, int64_t page) {
+        int64_t at = std::max(page, clock_);
         at = (at + NS_PER_MS - 1) / NS_PER_MS * NS_PER_MS;
         if (!arrived_.empty())
             at = std::max(at, arrived_.back().ns);
         arrived_.push_back({at, press});
         pageWake();
+    }
+
+    // A held touch key's repeat arrives when it was due, not when the page
+    // got round to looking.
+    void queueRepeat(int64_t page) {
+        if (std::optional<Typematic::Repeat> repeat = typematic_.due(page))
+            keyArrived(repeat->press, repeat->ns);
+    }
+
+    // What a key does, from the keyboard or the touch controls: while paused
+    // it only ends a pause by the Pause key, the Pause key pauses, and any
+    // other goes to the game. True when the game takes it.
+    bool takeKey(std::optional<KeyPress> press, bool pauseKey, bool repeat) {
+        if (paused()) {
+            // As on the PC: the key that ends a pause does nothing else.
+            if (pausedByKey_ && !repeat) {
+                pausedByKey_ = false;
+                updatePause();
+            }
+            return false;
+        }
+        if (pauseKey) {
+            if (!repeat) {
+                pausedByKey_ = true;
+                updatePause();
+            }
+            return false;
+        }
+        keyArrived(*press, pageNow());
+        return true;
     }
 
     // Whatever the game or the pause takes must not scroll the page or press
@@ -242,19 +299,7 @@ class BrowserBackend : public Backend {
         bool pauseKey = std::strcmp(event->code, "Pause") == 0;
         if (!press && !pauseKey)
             return EM_FALSE;
-        if (self->paused()) {
-            // As on the PC: the key that ends a pause does nothing else.
-            if (self->pausedByKey_ && !event->repeat) {
-                self->pausedByKey_ = false;
-                self->updatePause();
-            }
-        } else if (pauseKey) {
-            if (!event->repeat) {
-                self->pausedByKey_ = true;
-                self->updatePause();
-            }
-        } else
-            self->keyArrived(*press);
+        self->takeKey(press, pauseKey, event->repeat);
         return EM_TRUE;
     }
 
@@ -284,8 +329,10 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
         // A key let go elsewhere is never heard here.
-        if (self->blurred_)
+        if (self->blurred_) {
             self->rightCtrlHeld_ = self->leftCtrlHeld_ = false;
+            self->typematic_.letGoAll();
+        }
         self->updatePause();
         return EM_FALSE;
     }
@@ -294,9 +341,19 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->hidden_ = event->hidden;
         self->updatePause();
-        if (self->hidden_)
+        if (self->hidden_) {
+            self->typematic_.letGoAll();
             self->askToStore();
+        }
         return EM_FALSE;
+    }
+
+    void showControls() {
+        PageControls controls = setup_.controls ? setup_.controls() : PageControls::Play;
+        if (controls == shownControls_)
+            return;
+        shownControls_ = controls;
+        pageControls(CONTROL_NAMES[static_cast<int>(controls)]);
     }
 
     bool screenChanged() const {
@@ -355,6 +412,8 @@ class BrowserBackend : public Backend {
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
+    Typematic typematic_;
+    std::optional<PageControls> shownControls_;
     FlashLimiter limiter_;
     int64_t heldRefresh_ = -1;
     bool shownTextMode_ = true;
@@ -387,4 +446,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_reduce_flashing(bool on) {
     reducedFlashing = on;
     if (livePage)
         livePage->limitFlashes(on);
+}
+
+// The page's touch controls: a key pressed (held, for one that repeats), and
+// a held one let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch(const char* code, const char* key, bool held) {
+    if (livePage)
+        livePage->touch(code, key, held);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch_up(const char* code) {
+    if (livePage)
+        livePage->letGo(code);
 }

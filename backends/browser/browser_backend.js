@@ -3,8 +3,8 @@
 // IDBFS, read back before the game starts, whenever another tab stored them,
 // and before a read or a save, and written after every save), and the
 // page's hooks the backend calls. The page may define kaplixShow,
-// kaplixPaused, kaplixPrompt and kaplixNotice on Module before loading the
-// program.
+// kaplixPaused, kaplixPrompt, kaplixControls and kaplixNotice on Module
+// before loading the program.
 
 const PLAYER_DIRECTORY = '/kaplix';
 const CANNOT_READ = 'The browser would not let the page read what it stores, so this game '
@@ -181,6 +181,7 @@ for (const kind of ['error', 'unhandledrejection'])
 Module['kaplixShow'] = Module['kaplixShow'] || (() => {});
 Module['kaplixPaused'] = Module['kaplixPaused'] || (() => {});
 Module['kaplixPrompt'] = Module['kaplixPrompt'] || (() => {});
+Module['kaplixControls'] = Module['kaplixControls'] || (() => {});
 
 // Reads a file the program left, for the page's test hook; null if none.
 Module['kaplixReadFile'] = (path) => {

@@ -1,0 +1,38 @@
+// A key held on the page's touch controls repeats as a held PC key does:
+// once when pressed, again after half a second, then thirty times a second,
+// on the game's own clock. Only the key pressed last repeats, as on a
+// keyboard, and letting it go stops it.
+#pragma once
+
+#include "machine/machine.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class Typematic {
+  public:
+    // Called by the browser backend when a touch key is held down at ns.
+    void hold(const std::string& code, KeyPress press, int64_t ns);
+    // Called when a touch key is let go; another key's repeat goes on.
+    void letGo(const std::string& code);
+    // Called when the page loses the keys (blurred, hidden): no key is held.
+    void letGoAll();
+    bool held() const { return held_; }
+    // When the next repeat is due; only while held.
+    int64_t nextRepeat() const { return next_; }
+    // The repeat due by ns, if any, and the moment it was due. A late look
+    // repeats once, not the repeats it missed, as a keyboard makes up none of
+    // a stall's.
+    struct Repeat {
+        KeyPress press;
+        int64_t ns;
+    };
+    std::optional<Repeat> due(int64_t ns);
+
+  private:
+    bool held_ = false;
+    std::string code_;
+    KeyPress press_ = {};
+    int64_t next_ = 0;
+};
