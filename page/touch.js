@@ -113,8 +113,10 @@
   function showControls() {
     if (panel)
       return;
-    panel = document.createElement('div');
+    // A landmark of its own, beside the game's and the footer's.
+    panel = document.createElement('section');
     panel.id = 'touch';
+    panel.setAttribute('aria-label', 'Touch controls');
     for (const side of ['left', 'right']) {
       const pad = document.createElement('div');
       pad.className = 'touch-pad touch-' + side;

@@ -12,6 +12,8 @@ import { after, before, test } from 'node:test';
 import { openPage, replayNatively, serveSite, startBrowser } from './browser.mjs';
 
 const TIME_OF_DAY = 45296; // 12:34:56: the first piece beats the empty record, the second is long
+// The well's left wall is its first column.
+const WALL = 0;
 // The smallest picture the page lays out on a touch device, in CSS pixels:
 // the screen's 320 pixels across, at 4:3.
 const MINIMUM = { width: 320, height: 240 };
@@ -116,15 +118,14 @@ function piece(current) {
   return { left: least(0), width: span(0), height: span(1) };
 }
 
-// Waits until the falling piece is as test says; returns it.
-async function pieceWhen(page, test) {
-  const handle = await page.waitForFunction(`(${piece.toString()})(window.kaplix.state())`, WAIT);
-  await handle.dispose();
-  for (;;) {
-    const now = piece(await state(page));
-    if (now && test(now))
-      return now;
-  }
+// Waits until the falling piece is as the condition (a JavaScript expression
+// of the piece p) says; returns it.
+async function pieceWhen(page, condition = 'true') {
+  const handle = await page.waitForFunction(`(() => {
+    const p = (${piece})(window.kaplix.state());
+    return p && (${condition}) ? p : null;
+  })()`, WAIT);
+  return handle.jsonValue();
 }
 
 test('a desktop without touch shows no touch controls', async () => {
@@ -134,16 +135,99 @@ test('a desktop without touch shows no touch controls', async () => {
   assert.equal(await page.$('#touch'), null);
 });
 
+const AXE = join(import.meta.dirname, 'node_modules/axe-core/axe.min.js');
+async function accessibilityFaults(page) {
+  if (!(await page.evaluate(() => Boolean(window.axe))))
+    await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => (await window.axe.run(document)).violations
+    .map((fault) => `${fault.id}: ${fault.nodes.map((node) => node.target).join(' ')}`));
+}
+
+// Each set of keys laid out and checked, with the page's accessibility.
+async function checkControls(page, where) {
+  checkLayout(await layout(page), where);
+  assert.deepEqual(await accessibilityFaults(page), [], where);
+}
+
 for (const [name, size] of Object.entries(DEVICES))
   test(`${name} (${size.width} x ${size.height}): every set of keys fits beside the picture`, async () => {
     const page = await openTouch(size);
     await controlsAre(page, 'title');
-    checkLayout(await layout(page), `${name}, title`);
+    await checkControls(page, `${name}, title`);
     await tap(page, 'Enter');
     await controlsAre(page, 'play');
-    checkLayout(await layout(page), `${name}, play`);
-    await pieceWhen(page, () => true);
+    await checkControls(page, `${name}, play`);
+    await pieceWhen(page);
     await tap(page, 'Space');
     await controlsAre(page, 'letters');
-    checkLayout(await layout(page), `${name}, letters`);
+    await checkControls(page, `${name}, letters`);
   });
+
+test('a game by touch alone: start, drop, initials, move, a held move, turn, pause, and its replay',
+  async () => {
+    const page = await openTouch(DEVICES['phone upright']);
+    await controlsAre(page, 'title');
+    await tap(page, 'Enter');
+    await controlsAre(page, 'play');
+    await pieceWhen(page);
+    await tap(page, 'Space');
+    // The first piece beats the empty record: the letters take the initials.
+    await controlsAre(page, 'letters');
+    for (const letter of 'TCH')
+      await tap(page, 'Key' + letter);
+    await controlsAre(page, 'play');
+    assert.equal((await state(page)).recordInitials, 'TCH');
+
+    const long = await pieceWhen(page);
+    assert.deepEqual([long.width, long.height], [4, 1], 'the second piece lies long');
+    await tap(page, 'ArrowLeft');
+    await pieceWhen(page, `p.left === ${long.left - 1}`);
+    // Held, the key repeats until the piece is at the wall; one press would
+    // move it a column.
+    const { x, y } = await keyCentre(page, 'ArrowLeft');
+    await page.touchscreen.touchStart(x, y);
+    await pieceWhen(page, `p.left === ${WALL + 1} && p.left < ${long.left - 2}`);
+    await page.touchscreen.touchEnd();
+    await tap(page, 'ArrowRight');
+    await pieceWhen(page, `p.left === ${WALL + 2}`);
+    await tap(page, 'Numpad5');
+    const turned = await pieceWhen(page, 'p.width === 1');
+    assert.equal(turned.height, 4);
+
+    await tap(page, 'Pause');
+    await page.waitForFunction(() => window.kaplix.paused(), WAIT);
+    const held = (await state(page)).ticks;
+    const cover = await page.$eval('#paused', (element) => {
+      const { left, top, width, height } = element.getBoundingClientRect();
+      return { x: left + width / 2, y: top + height / 2 };
+    });
+    assert.equal((await state(page)).ticks, held, 'no ticks while paused');
+    await page.touchscreen.tap(cover.x, cover.y);
+    await page.waitForFunction(() => !window.kaplix.paused(), WAIT);
+
+    const before = (await state(page)).score;
+    await tap(page, 'Space');
+    await page.waitForFunction((score) => window.kaplix.state().score > score, WAIT, before);
+
+    // The keys the touch controls pressed are the keyboard's: the native
+    // replay of the run ends where the page is.
+    const played = await page.evaluate(() => ({
+      state: window.kaplix.state(), screen: window.kaplix.screen(), recording: window.kaplix.recording(),
+    }));
+    const replayed = replayNatively(played.recording);
+    assert.equal(replayed.status, 2, replayed.stderr);
+    assert.deepEqual({ ...played.state, end: 'replay-stopped' }, replayed.state);
+    assert.equal(played.screen, replayed.screen);
+  });
+
+test("the title's keys choose the level and an option", async () => {
+  const page = await openTouch(DEVICES['tablet on its side']);
+  await controlsAre(page, 'title');
+  const atStart = await state(page);
+  await tap(page, 'Digit3');
+  await page.waitForFunction(() => window.kaplix.state().level === 3, WAIT);
+  await tap(page, 'KeyF');
+  await page.waitForFunction((options) => JSON.stringify(window.kaplix.state().options) !== options,
+    WAIT, JSON.stringify(atStart.options));
+  assert.equal((await state(page)).keysPending, 0);
+});
