@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <string>
 
 namespace {
 
