@@ -8,9 +8,10 @@
 'use strict';
 
 (() => {
-  // code and key as the keyboard's event names them; held: repeats while held.
+  // code and key as the keyboard's event names them; held: repeats while
+  // held. The big keys, those of play, show a symbol too.
   const key = (label, code, keyName, held = false) => ({ label, code, key: keyName, held });
-  const move = (symbol, word, code) => ({ ...key(word, code, code, true), symbol });
+  const big = (symbol, ...rest) => ({ ...key(...rest), symbol });
   const digits = [...'0123456789'].map((digit) =>
     ({ ...key(digit, 'Digit' + digit, digit), name: 'Level ' + digit }));
   const letters = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((letter) => key(letter, 'Key' + letter, letter));
@@ -19,9 +20,10 @@
   // Two pads each, one for each hand.
   const SETS = {
     play: [
-      [move('\u25c0', 'Left', 'ArrowLeft'), move('\u25b6', 'Right', 'ArrowRight'),
+      [big('\u25c0', 'Left', 'ArrowLeft', 'ArrowLeft', true),
+        big('\u25b6', 'Right', 'ArrowRight', 'ArrowRight', true),
         key('Level up', 'ArrowUp', 'ArrowUp'), key('Pause', 'Pause', 'Pause')],
-      [{ ...key('Turn', 'Numpad5', '5'), symbol: '\u21bb' }, { ...key('Drop', 'Space', ' '), symbol: '\u25bc' },
+      [big('\u21bb', 'Turn', 'Numpad5', '5'), big('\u25bc', 'Drop', 'Space', ' '),
         key('Bonus rows', 'Enter', 'Enter'), key('Title', 'Escape', 'Escape')],
     ],
     title: [
@@ -41,6 +43,8 @@
   const pausedCover = document.getElementById('paused');
   let shown = 'play';
   let panel = null;
+  // How to let go of each key held now.
+  const releases = new Set();
 
   const running = () => Module.calledRun && !window.kaplix.ended();
 
@@ -72,11 +76,9 @@
     element.append(control.label);
     if (control.name)
       element.setAttribute('aria-label', control.name);
-    let down = false;
     const release = () => {
-      if (!down)
+      if (!releases.delete(release))
         return;
-      down = false;
       element.classList.remove('touch-down');
       if (control.held)
         letGo(control);
@@ -84,7 +86,7 @@
     element.addEventListener('pointerdown', (event) => {
       event.preventDefault();
       element.setPointerCapture(event.pointerId);
-      down = true;
+      releases.add(release);
       element.classList.add('touch-down');
       press(control, control.held);
     });
@@ -99,7 +101,9 @@
     return element;
   }
 
+  // A key held while its set goes away is let go with it.
   function fill() {
+    releases.forEach((release) => release());
     panel.dataset.controls = shown;
     SETS[shown].forEach((controls, side) => {
       const pad = panel.children[side];
@@ -128,10 +132,7 @@
     fill();
   }
 
-  const previous = Module.kaplixControls;
   Module.kaplixControls = (name) => {
-    if (previous)
-      previous(name);
     if (name === shown || !SETS[name])
       return;
     shown = name;
