@@ -70,8 +70,6 @@ function(kaplix_web_page)
     -sINITIAL_MEMORY=16777216
     -sFORCE_FILESYSTEM=1
     -lidbfs.js
-    # The touch controls hand the program the names of their keys.
-    -sEXPORTED_RUNTIME_METHODS=ccall
     "SHELL:--pre-js ${backend_js}"
     ${preload}
   )

@@ -46,18 +46,8 @@
   // How to let go of each key held now.
   const releases = new Set();
 
-  const running = () => Module.calledRun && !window.kaplix.ended();
-
-  function press(control, held) {
-    if (running())
-      Module.ccall('kaplix_touch', null, ['string', 'string', 'number'],
-        [control.code, control.key, held ? 1 : 0]);
-  }
-
-  function letGo(control) {
-    if (running())
-      Module.ccall('kaplix_touch_up', null, ['string'], [control.code]);
-  }
+  const press = (control, held) => Module.kaplixTouch(control.code, control.key, held);
+  const letGo = (control) => Module.kaplixTouchUp(control.code);
 
   // A finger on a button presses its key at once, without the focus moving
   // off the game; a press from a keyboard or a screen reader (a click that

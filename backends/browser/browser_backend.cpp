@@ -447,14 +447,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_reduce_flashing(bool on) {
         livePage->limitFlashes(on);
 }
 
-// The page's touch controls: a key pressed (held, for one that repeats), and
-// a held one let go.
-extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch(const char* code, const char* key, bool held) {
-    if (livePage)
-        livePage->touch(code, key, held);
+// The page's touch controls (browser_backend.js) write the key's code, then
+// its key, each ending in a NUL, here before each call below: they ask for
+// room for that many bytes, and get none for names too long.
+constexpr int TOUCH_NAMES_SIZE = 64;
+char touchNames[TOUCH_NAMES_SIZE];
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* kaplix_touch_names(int bytes) {
+    return bytes <= TOUCH_NAMES_SIZE ? touchNames : nullptr;
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch_up(const char* code) {
+// A touch key pressed (held, for one that repeats).
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch(bool held) {
+    touchNames[TOUCH_NAMES_SIZE - 1] = '\0';
+    std::size_t codeLength = strnlen(touchNames, TOUCH_NAMES_SIZE - 1);
+    const char* key = codeLength + 1 < TOUCH_NAMES_SIZE ? touchNames + codeLength + 1 : "";
     if (livePage)
-        livePage->letGo(code);
+        livePage->touch(touchNames, key, held);
+}
+
+// A held touch key let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch_up() {
+    touchNames[TOUCH_NAMES_SIZE - 1] = '\0';
+    if (livePage)
+        livePage->letGo(touchNames);
 }

@@ -183,6 +183,27 @@ Module['kaplixPaused'] = Module['kaplixPaused'] || (() => {});
 Module['kaplixPrompt'] = Module['kaplixPrompt'] || (() => {});
 Module['kaplixControls'] = Module['kaplixControls'] || (() => {});
 
+// The page's touch controls press and let go of keys by their code and key
+// (as a key event names them), handed to the program in its buffer for them.
+// Nothing once the program has ended, or before it started.
+function touchNames(...names) {
+  if (!runtimeInitialized || ABORT)
+    return false;
+  const bytes = new TextEncoder().encode(names.join('\0') + '\0');
+  const room = Module['_kaplix_touch_names'](bytes.length);
+  if (room)
+    HEAPU8.set(bytes, room);
+  return room !== 0;
+}
+Module['kaplixTouch'] = (code, key, held) => {
+  if (touchNames(code, key))
+    Module['_kaplix_touch'](held ? 1 : 0);
+};
+Module['kaplixTouchUp'] = (code) => {
+  if (touchNames(code))
+    Module['_kaplix_touch_up']();
+};
+
 // Reads a file the program left, for the page's test hook; null if none.
 Module['kaplixReadFile'] = (path) => {
   try {

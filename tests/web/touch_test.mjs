@@ -4,8 +4,9 @@
 // picture no smaller than MINIMUM; taps start a game, move, turn and drop a
 // piece, a held move repeats until let go, the letters show for the initials
 // and take them, the title's keys choose the level, Pause and a tap on its
-// cover go on, a game played by touch replays natively, and the page has no
-// accessibility fault in any of the controls' sets.
+// cover go on, a game played by touch replays natively and ends as from the
+// keyboard, and the page has no accessibility fault in any of the controls'
+// sets.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -218,6 +219,16 @@ test('a game by touch alone: start, drop, initials, move, a held move, turn, pau
     assert.equal(replayed.status, 2, replayed.stderr);
     assert.deepEqual({ ...played.state, end: 'replay-stopped' }, replayed.state);
     assert.equal(played.screen, replayed.screen);
+
+    // Title, then Leave: the program ends as from the keyboard, and the keys
+    // pressed after it are nothing.
+    await tap(page, 'Escape');
+    await controlsAre(page, 'title');
+    await tap(page, 'Escape');
+    await page.waitForFunction(() => window.kaplix.ended(), WAIT);
+    assert.equal((await state(page)).end, 'exit');
+    await tap(page, 'Enter');
+    assert.equal(await page.$eval('#ended', (cover) => cover.hidden), false, 'Play again is offered');
   });
 
 test("the title's keys choose the level and an option", async () => {
