@@ -1,7 +1,8 @@
 // A key held on the page's touch controls repeats as a held PC key does:
 // once when pressed, again after half a second, then thirty times a second,
-// on the game's own clock. Only the key pressed last repeats, as on a
-// keyboard, and letting it go stops it.
+// on the game's own clock. Of the keys held, only the one pressed last
+// repeats, as on a keyboard, and letting it go stops it; a key that never
+// repeats (a turn tapped while a move is held) leaves the move repeating.
 #pragma once
 
 #include "machine/machine.h"

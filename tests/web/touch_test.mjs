@@ -164,6 +164,24 @@ for (const [name, size] of Object.entries(DEVICES))
     await checkControls(page, `${name}, letters`);
   });
 
+test('a phone turned mid-game lays the keys out again for its side', async () => {
+  const page = await openTouch(DEVICES['phone upright']);
+  await controlsAre(page, 'title');
+  await tap(page, 'Enter');
+  await controlsAre(page, 'play');
+  for (const name of ['phone on its side', 'phone upright']) {
+    const { width, height } = DEVICES[name];
+    await page.setViewport({ width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+      isLandscape: width > height });
+    await page.waitForFunction((wide) => {
+      const canvas = document.getElementById('screen').getBoundingClientRect();
+      const pad = document.querySelector('.touch-left').getBoundingClientRect();
+      return wide ? pad.right <= canvas.left : pad.top >= canvas.bottom;
+    }, WAIT, width > height);
+    checkLayout(await layout(page), `turned to ${name}`);
+  }
+});
+
 test('a game by touch alone: start, drop, initials, move, a held move, turn, pause, and its replay',
   async () => {
     const page = await openTouch(DEVICES['phone upright']);
