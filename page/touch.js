@@ -46,8 +46,9 @@
   // How to let go of each key held now.
   const releases = new Set();
 
-  const press = (control, held) => Module.kaplixTouch(control.code, control.key, held);
-  const letGo = (control) => Module.kaplixTouchUp(control.code);
+  // Nothing until the program's script has come.
+  const press = (control, held) => Module.kaplixTouch?.(control.code, control.key, held);
+  const letGo = (control) => Module.kaplixTouchUp?.(control.code);
 
   // A finger on a button presses its key at once, without the focus moving
   // off the game; a press from a keyboard or a screen reader (a click that
