@@ -81,8 +81,10 @@ export async function startBrowser() {
 }
 
 // A page, in a browser or one of its contexts, that keeps what went wrong on
-// its console; setUp may change the page before it loads.
-export async function openPage(browser, url, setUp = async () => {}) {
+// its console; setUp may change the page before it loads, and viewport is
+// puppeteer's (a phone's, with touch).
+export const DESKTOP = { width: 1024, height: 800 };
+export async function openPage(browser, url, setUp = async () => {}, viewport = DESKTOP) {
   const page = await browser.newPage();
   await setUp(page);
   page.problems = [];
@@ -91,7 +93,7 @@ export async function openPage(browser, url, setUp = async () => {}) {
       page.problems.push(message.text());
   });
   page.on('pageerror', (error) => page.problems.push(error.message));
-  await page.setViewport({ width: 1024, height: 800 });
+  await page.setViewport(viewport);
   await page.goto(url);
   await page.waitForFunction(() => window.kaplix && window.kaplix.framesPainted() > 0,
     { timeout: 30000 });
