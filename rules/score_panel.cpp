@@ -17,7 +17,6 @@ namespace {
 // outside the letters and are ignored with them.
 constexpr int8_t FIRST_LOWER_CASE = 'a';
 constexpr int8_t LOWER_TO_UPPER = 'a' - 'A';
-constexpr uint8_t INITIAL_NOT_TYPED = '?';
 
 // Exactly three letters, no way back: each is shown in the box and at once
 // in the record line beside the well.

@@ -20,6 +20,11 @@
 // may never come back: the wait it happens in stores what the end of the run
 // would store, and goes on waiting.
 //
+// The page's touch controls press the keys the keyboard would, through
+// kaplix_touch; a held one repeats on the game's clock (browser_typematic.h).
+// Before each wait the page hears which of its controls fit what the game
+// reads then.
+//
 // Pacing a replay, the page's clock runs at the speed the replay controls
 // chose, and they may pause it; the flash limiter then counts the page's real
 // refreshes, not the replay's, so that at any speed nothing strobes faster
@@ -28,9 +33,9 @@
 
 #include "backends/browser/browser_backend.h"
 #include "backends/browser/browser_keys.h"
+#include "backends/browser/browser_typematic.h"
 #include "backends/presentation/flash_limiter.h"
 #include "machine/backend.h"
-#include "machine/key_repeat.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
 
@@ -56,6 +61,7 @@ EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
 });
 EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
 EM_JS(void, pagePrompt, (bool shown), { Module.kaplixPrompt(shown); });
+EM_JS(void, pageControls, (const char* name), { Module.kaplixControls(UTF8ToString(name)); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
 EM_ASYNC_JS(void, pageRefreshFiles, (), { await Module.kaplixRefreshFiles(); });
@@ -79,6 +85,9 @@ void swapRedAndBlue(uint32_t* pixels, int count) {
         pixels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
     }
 }
+
+// As the page names them, in the order of PageControls.
+constexpr const char* CONTROL_NAMES[] = {"play", "title", "letters"};
 
 // The page's switch, which may be set before the backend starts.
 bool reducedFlashing = false;
@@ -120,7 +129,8 @@ class BrowserBackend : public Backend {
 
     void sleepUntil(int64_t until, bool wakeOnKey) override {
         for (;;) {
-            repeatHeldKey();
+            if (!paused())
+                queueRepeat(pageNow());
             int64_t target = until;
             if (wakeOnKey && !arrived_.empty())
                 target = std::min(target, std::max(clock_, arrived_.front().ns));
@@ -137,8 +147,9 @@ class BrowserBackend : public Backend {
             int64_t wait = paused() ? LONGEST_WAIT_NS : std::min(target - page, LONGEST_WAIT_NS);
             if (!paused() && holding())
                 wait = std::min(wait, offerHeldFrame(page));
-            if (!paused() && repeated_)
-                wait = std::clamp<int64_t>(repeat_.next() - page, 0, wait);
+            if (!paused() && typematic_.held())
+                wait = std::min(wait, typematic_.nextRepeat() - page);
+            showControls();
             pageWait(static_cast<double>(wait) / speed_ / NS_PER_MS);
             pageYielded = true;
         }
@@ -188,6 +199,17 @@ class BrowserBackend : public Backend {
         takeFrame(lastRefresh_);
     }
 
+    // A press on the page's touch controls, as the key of that code typing
+    // that key; a held one repeats until let go.
+    void touch(const char* code, const char* key, bool held) {
+        std::optional<KeyPress> press = translateBrowserKey(code, key, false);
+        bool pauseKey = std::strcmp(code, "Pause") == 0;
+        if ((press || pauseKey) && takeKey(press, pauseKey, false) && held)
+            typematic_.hold(code, *press, arrived_.back().ns);
+    }
+
+    void letGo(const char* code) { typematic_.letGo(code); }
+
     // From now on the page's clock runs speed times as fast.
     void changeSpeed(int speed) {
         anchorNs_ = pageNow();
@@ -220,8 +242,8 @@ class BrowserBackend : public Backend {
     bool paused() const { return pausedSince_ >= 0; }
 
     // As in the window: a pause by the Pause key lasts until the next key;
-    // one by the page going away lasts until it is back.
-    // The replay controls show their own pause.
+    // one by the page going away lasts until it is back. The replay controls
+    // show their own pause.
     void updatePause() {
         bool away = hidden_ || blurred_;
         bool pausing = away || pausedByKey_ || pausedByViewer_;
@@ -252,8 +274,8 @@ class BrowserBackend : public Backend {
 
     // A key counts from the next whole millisecond of the game's time, so a
     // key script can say exactly when it came.
-    void keyArrived(KeyPress press) {
-        int64_t at = std::max(pageNow(), clock_);
+    void keyArrived(KeyPress press, int64_t page) {
+        int64_t at = std::max(page, clock_);
         at = (at + NS_PER_MS - 1) / NS_PER_MS * NS_PER_MS;
         if (!arrived_.empty())
             at = std::max(at, arrived_.back().ns);
@@ -261,11 +283,34 @@ class BrowserBackend : public Backend {
         pageWake();
     }
 
-    // The held turn key's repeats, on the page's clock, which stands still
-    // while the page is paused.
-    void repeatHeldKey() {
-        if (repeated_ && !paused() && repeat_.due(pageNow()))
-            keyArrived(*repeated_);
+    // A held touch key's repeat arrives when it was due, not when the page
+    // got round to looking.
+    void queueRepeat(int64_t page) {
+        if (std::optional<Typematic::Repeat> repeat = typematic_.due(page))
+            keyArrived(repeat->press, repeat->ns);
+    }
+
+    // What a key does, from the keyboard or the touch controls: while paused
+    // it only ends a pause by the Pause key, the Pause key pauses, and any
+    // other goes to the game. True when the game takes it.
+    bool takeKey(std::optional<KeyPress> press, bool pauseKey, bool repeat) {
+        if (paused()) {
+            // As on the PC: the key that ends a pause does nothing else.
+            if (pausedByKey_ && !repeat) {
+                pausedByKey_ = false;
+                updatePause();
+            }
+            return false;
+        }
+        if (pauseKey) {
+            if (!repeat) {
+                pausedByKey_ = true;
+                updatePause();
+            }
+            return false;
+        }
+        keyArrived(*press, pageNow());
+        return true;
     }
 
     // Whatever the game or the pause takes must not scroll the page or press
@@ -290,24 +335,14 @@ class BrowserBackend : public Backend {
         bool pauseKey = std::strcmp(event->code, "Pause") == 0;
         if (!press && !pauseKey)
             return EM_FALSE;
-        if (self->paused()) {
-            // As on the PC: the key that ends a pause does nothing else.
-            if (self->pausedByKey_ && !event->repeat) {
-                self->pausedByKey_ = false;
-                self->updatePause();
-            }
-        } else if (pauseKey) {
-            if (!event->repeat) {
-                self->pausedByKey_ = true;
-                self->updatePause();
-            }
-        } else if (!repeatsByItself(event->code)) {
-            self->keyArrived(*press);
-        } else if (!event->repeat) {
-            self->keyArrived(*press);
-            self->repeated_ = press;
-            self->repeat_.start(self->pageNow());
-        }
+        // A key the browser does not repeat alike everywhere (Right Ctrl)
+        // is repeated on the page's clock while held, and the browser's own
+        // repeats of it are dropped.
+        bool ownRepeat = repeatsByItself(event->code);
+        if (ownRepeat && event->repeat)
+            return EM_TRUE;
+        if (self->takeKey(press, pauseKey, event->repeat) && ownRepeat)
+            self->typematic_.hold(event->code, *press, self->arrived_.back().ns);
         return EM_TRUE;
     }
 
@@ -315,7 +350,7 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->noteControlKey(event->code, false);
         if (repeatsByItself(event->code))
-            self->repeated_.reset();
+            self->typematic_.letGo(event->code);
         return EM_FALSE;
     }
 
@@ -342,7 +377,7 @@ class BrowserBackend : public Backend {
         // A key let go elsewhere is never heard here.
         if (self->blurred_) {
             self->rightCtrlHeld_ = self->leftCtrlHeld_ = false;
-            self->repeated_.reset();
+            self->typematic_.letGoAll();
         }
         self->updatePause();
         return EM_FALSE;
@@ -352,9 +387,19 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->hidden_ = event->hidden;
         self->updatePause();
-        if (self->hidden_)
+        if (self->hidden_) {
+            self->typematic_.letGoAll();
             self->askToStore();
+        }
         return EM_FALSE;
+    }
+
+    void showControls() {
+        PageControls controls = setup_.controls ? setup_.controls() : PageControls::Play;
+        if (controls == shownControls_)
+            return;
+        shownControls_ = controls;
+        pageControls(CONTROL_NAMES[static_cast<int>(controls)]);
     }
 
     bool screenChanged() const {
@@ -417,9 +462,8 @@ class BrowserBackend : public Backend {
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
-    // The turn key held, and its repeat.
-    std::optional<KeyPress> repeated_;
-    KeyRepeat repeat_;
+    Typematic typematic_;
+    std::optional<PageControls> shownControls_;
     FlashLimiter limiter_;
     int64_t heldRefresh_ = -1;
     bool shownTextMode_ = true;
@@ -471,4 +515,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_replay_pause(bool paused) {
     replayPaused = paused;
     if (livePage && livePage->pacingReplay())
         livePage->pauseByViewer(paused);
+}
+
+// The page's touch controls (browser_backend.js) write the key's code, then
+// its key, each ending in a NUL, here before each call below: they ask for
+// room for that many bytes, and get none for names too long.
+constexpr int TOUCH_NAMES_SIZE = 64;
+char touchNames[TOUCH_NAMES_SIZE];
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* kaplix_touch_names(int bytes) {
+    return bytes <= TOUCH_NAMES_SIZE ? touchNames : nullptr;
+}
+
+// A touch key pressed (held, for one that repeats).
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch(bool held) {
+    touchNames[TOUCH_NAMES_SIZE - 1] = '\0';
+    std::size_t codeLength = strnlen(touchNames, TOUCH_NAMES_SIZE - 1);
+    const char* key = codeLength + 1 < TOUCH_NAMES_SIZE ? touchNames + codeLength + 1 : "";
+    if (livePage)
+        livePage->touch(touchNames, key, held);
+}
+
+// A held touch key let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch_up() {
+    touchNames[TOUCH_NAMES_SIZE - 1] = '\0';
+    if (livePage)
+        livePage->letGo(touchNames);
 }

@@ -81,9 +81,11 @@ export async function startBrowser() {
 }
 
 // A page, in a browser or one of its contexts, that keeps what went wrong on
-// its console; setUp may change the page before it loads, and ready says
-// when it is open (by default, once it has shown a frame).
-export async function openPage(browser, url, setUp = async () => {},
+// its console; setUp may change the page before it loads, viewport is
+// puppeteer's (a phone's, with touch), and ready says when it is open (by
+// default, once it has shown a frame).
+export const DESKTOP = { width: 1024, height: 800 };
+export async function openPage(browser, url, setUp = async () => {}, viewport = DESKTOP,
   ready = () => window.kaplix && window.kaplix.framesPainted() > 0) {
   const page = await browser.newPage();
   await setUp(page);
@@ -93,7 +95,7 @@ export async function openPage(browser, url, setUp = async () => {},
       page.problems.push(message.text());
   });
   page.on('pageerror', (error) => page.problems.push(error.message));
-  await page.setViewport({ width: 1024, height: 800 });
+  await page.setViewport(viewport);
   await page.goto(url);
   await page.waitForFunction(ready, { timeout: 30000 });
   return page;

@@ -34,7 +34,8 @@ after(async () => {
 // Each in a context of its own: storage starts empty. A replay is open once
 // the recording is running or refused.
 async function open(address, ready = undefined) {
-  const page = await openPage(await browser.createBrowserContext(), address, undefined, ready);
+  const page = await openPage(await browser.createBrowserContext(), address, undefined, undefined,
+    ready);
   pages.push(page);
   return page;
 }
