@@ -26,10 +26,10 @@
 // reads then.
 //
 // Pacing a replay, the page's clock runs at the speed the replay controls
-// chose, and they may pause it; the flash limiter then counts the page's real
-// refreshes, not the replay's, so that at any speed nothing strobes faster
-// on the canvas than in a game. Such a page stores nothing: the replay keeps
-// its files in memory.
+// chose, and they may pause it; the flash limiter then judges a frame at most
+// each of the page's real refreshes, counted in those, not the replay's, so
+// that at any speed nothing flashes faster on the canvas than in a game. Such
+// a page stores nothing: the replay keeps its files in memory.
 
 #include "backends/browser/browser_backend.h"
 #include "backends/browser/browser_keys.h"
@@ -150,7 +150,13 @@ class BrowserBackend : public Backend {
             if (!paused() && typematic_.held())
                 wait = std::min(wait, typematic_.nextRepeat() - page);
             showControls();
-            pageWait(static_cast<double>(wait) / speed_ / NS_PER_MS);
+            double ms = static_cast<double>(wait) / speed_ / NS_PER_MS;
+            if (framePending_ && shownRefresh() != lastShown_)
+                offerFrame(lastRefresh_);
+            if (framePending_)
+                ms = std::min(ms, static_cast<double>(refreshStart(lastShown_ + 1) - shownNs()) /
+                                      NS_PER_MS);
+            pageWait(ms);
             pageYielded = true;
         }
     }
@@ -166,7 +172,7 @@ class BrowserBackend : public Backend {
             // A frame the flash limiter holds back is shown again until it
             // has caught up with the screen.
             if (screenChanged() || holding())
-                takeFrame(refresh);
+                offerFrame(refresh);
         }
     }
 
@@ -233,10 +239,24 @@ class BrowserBackend : public Backend {
         return anchorNs_ + static_cast<int64_t>((realMs() - anchorMs_) * speed_ * NS_PER_MS);
     }
 
-    // The refresh the flash limiter counts a frame of the given refresh at.
-    int64_t shownRefresh(int64_t refresh) const {
-        return setup_.pacingReplay ? refreshIndex(static_cast<int64_t>(realMs() * NS_PER_MS))
-                                   : refresh;
+    // The page's own time as it passed, pauses and all, and its refresh.
+    int64_t shownNs() const {
+        return static_cast<int64_t>((emscripten_get_now() - started_) * NS_PER_MS);
+    }
+    int64_t shownRefresh() const { return refreshIndex(shownNs()); }
+
+    // A replay faster than its pace makes more frames than the page can show:
+    // only the first of each of the page's refreshes goes to the limiter, so
+    // that it judges the frames as they are shown, and a later one waits for
+    // the next refresh.
+    void offerFrame(int64_t refresh) {
+        if (setup_.pacingReplay) {
+            framePending_ = shownRefresh() == lastShown_;
+            if (framePending_)
+                return;
+            lastShown_ = shownRefresh();
+        }
+        takeFrame(refresh);
     }
 
     bool paused() const { return pausedSince_ >= 0; }
@@ -267,7 +287,7 @@ class BrowserBackend : public Backend {
         int64_t refresh = refreshIndex(page);
         if (refresh != heldRefresh_) {
             heldRefresh_ = refresh;
-            takeFrame(refresh);
+            offerFrame(refresh);
         }
         return refreshStart(refresh + 1) - page;
     }
@@ -441,7 +461,7 @@ class BrowserBackend : public Backend {
 
     void limit(uint32_t* pixels, int width, int height, int64_t refresh) {
         swapRedAndBlue(pixels, width * height);
-        limiter_.filter(pixels, width, height, shownRefresh(refresh));
+        limiter_.filter(pixels, width, height, setup_.pacingReplay ? shownRefresh() : refresh);
         swapRedAndBlue(pixels, width * height);
     }
 
@@ -466,6 +486,8 @@ class BrowserBackend : public Backend {
     std::optional<PageControls> shownControls_;
     FlashLimiter limiter_;
     int64_t heldRefresh_ = -1;
+    int64_t lastShown_ = -1; // the page's refresh of the last frame offered
+    bool framePending_ = false;
     bool shownTextMode_ = true;
     bool shownPrompt_ = false;
     uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
