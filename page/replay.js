@@ -75,8 +75,13 @@
       const kept = remembered(REPLAY_KEY);
       if (!kept)
         return null;
-      const { name, data } = JSON.parse(kept);
-      replay = { name, bytes: fromBase64(data) };
+      try {
+        const { name, data } = JSON.parse(kept);
+        replay = { name: String(name), bytes: fromBase64(data) };
+      } catch (error) {
+        // Not kept by this page.
+        return null;
+      }
     }
     return replay.bytes.length > LONGEST_REPLAY ? { problem: tooLong(replay.name, replay.bytes.length) }
       : replay;
@@ -98,9 +103,11 @@
     location.reload();
   }
 
+  // A recording opened next starts at its own pace again.
   function leaveReplay() {
     try {
       sessionStorage.removeItem(REPLAY_KEY);
+      sessionStorage.removeItem(SPEED_KEY);
     } catch (error) {
       // Nothing was kept, then.
     }
@@ -126,6 +133,7 @@
           sessionStorage.setItem(LAST_GAME_KEY, base64(game));
       }
       sessionStorage.setItem(REPLAY_KEY, JSON.stringify({ name: file.name, data: base64(bytes) }));
+      sessionStorage.removeItem(SPEED_KEY);
     } catch (error) {
       showNotice(`The browser would not keep ${file.name} for the page to replay it (${error.name}).`);
       return;

@@ -196,12 +196,13 @@ const replayMs = (page) => page.evaluate(() => window.kaplix.state().ms);
 // The replay's time once it stands still: the pause takes hold at the wait
 // the replay is in.
 async function standingMs(page) {
-  for (;;) {
+  for (let tries = 0; tries < 100; tries++) {
     const ms = await replayMs(page);
     await pause(100);
     if (await replayMs(page) === ms)
       return ms;
   }
+  throw new Error('the paused replay went on');
 }
 
 test('the replay pauses, goes on, and restarts at the speed chosen', async () => {
