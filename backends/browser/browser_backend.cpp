@@ -23,6 +23,7 @@
 #include "backends/browser/browser_backend.h"
 #include "backends/browser/browser_keys.h"
 #include "backends/presentation/flash_limiter.h"
+#include "backends/presentation/title_buttons.h"
 #include "machine/backend.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
@@ -49,6 +50,8 @@ EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
 });
 EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
 EM_JS(void, pagePrompt, (bool shown), { Module.kaplixPrompt(shown); });
+EM_JS(void, pageAwaiting, (const char* what), { Module.kaplixAwaiting(UTF8ToString(what)); });
+EM_JS(void, pageKeyHelp, (bool shown), { Module.kaplixKeyHelp(shown); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
 EM_ASYNC_JS(void, pageRefreshFiles, (), { await Module.kaplixRefreshFiles(); });
@@ -71,6 +74,21 @@ void swapRedAndBlue(uint32_t* pixels, int count) {
         uint32_t c = pixels[i];
         pixels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
     }
+}
+
+// What the game waits for, in the page's words (see page/overlays.js).
+const char* awaitingName(Awaiting awaiting) {
+    switch (awaiting) {
+    case Awaiting::TitleMenu:
+        return "title";
+    case Awaiting::Play:
+        return "play";
+    case Awaiting::Initials:
+        return "initials";
+    case Awaiting::Nothing:
+        break;
+    }
+    return "";
 }
 
 // The page's switch, which may be set before the backend starts.
@@ -161,6 +179,25 @@ class BrowserBackend : public Backend {
         pageWake();
     }
 
+    // A click on the title screen at x, y of the 320 x 200 picture: a
+    // button's key, as if typed. A held page takes none.
+    void click(int x, int y) {
+        if (paused() || shownAwaiting_ != Awaiting::TitleMenu)
+            return;
+        if (std::optional<KeyPress> press = titleButtonPress(x, y))
+            keyArrived(*press);
+    }
+
+    // The page's key help holds the game, as the Pause key does, until it
+    // is put away or any key of the game is pressed.
+    void showKeyHelp(bool shown) {
+        if (shown == keyHelp_)
+            return;
+        keyHelp_ = shown;
+        pageKeyHelp(shown);
+        updatePause();
+    }
+
     void limitFlashes(bool reduced) {
         FlashSetting setting = reduced ? FlashSetting::Reduced : FlashSetting::General;
         if (setting == limiter_.setting())
@@ -183,8 +220,9 @@ class BrowserBackend : public Backend {
     // one by the page going away lasts until it is back.
     void updatePause() {
         bool away = hidden_ || blurred_;
-        bool pausing = away || pausedByKey_;
-        pagePaused(pausing, !away);
+        bool pausing = away || pausedByKey_ || keyHelp_;
+        // The key help says what ends it itself.
+        pagePaused(pausing && !keyHelp_, !away);
         if (pausing == paused())
             return;
         if (pausing)
@@ -244,9 +282,12 @@ class BrowserBackend : public Backend {
             return EM_FALSE;
         if (self->paused()) {
             // As on the PC: the key that ends a pause does nothing else.
-            if (self->pausedByKey_ && !event->repeat) {
+            if ((self->pausedByKey_ || self->keyHelp_) && !event->repeat) {
                 self->pausedByKey_ = false;
-                self->updatePause();
+                if (self->keyHelp_)
+                    self->showKeyHelp(false);
+                else
+                    self->updatePause();
             }
         } else if (pauseKey) {
             if (!event->repeat) {
@@ -299,8 +340,12 @@ class BrowserBackend : public Backend {
         return EM_FALSE;
     }
 
+    // The text screen has no title or panels for the page's hints.
+    static Awaiting visibleAwaiting() { return textMode ? Awaiting::Nothing : awaiting; }
+
     bool screenChanged() const {
         if (textMode != shownTextMode_ || anyKeyPrompt != shownPrompt_ ||
+            visibleAwaiting() != shownAwaiting_ ||
             std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0)
             return true;
         if (textMode)
@@ -314,6 +359,10 @@ class BrowserBackend : public Backend {
         if (anyKeyPrompt != shownPrompt_) {
             shownPrompt_ = anyKeyPrompt;
             pagePrompt(shownPrompt_);
+        }
+        if (visibleAwaiting() != shownAwaiting_) {
+            shownAwaiting_ = visibleAwaiting();
+            pageAwaiting(awaitingName(shownAwaiting_));
         }
         shownTextMode_ = textMode;
         std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
@@ -349,6 +398,7 @@ class BrowserBackend : public Backend {
     bool hidden_ = false;
     bool blurred_ = false;
     bool pausedByKey_ = false;
+    bool keyHelp_ = false;
     bool rightCtrlHeld_ = false;
     bool leftCtrlHeld_ = false;
     bool storeAsked_ = false;
@@ -359,6 +409,7 @@ class BrowserBackend : public Backend {
     int64_t heldRefresh_ = -1;
     bool shownTextMode_ = true;
     bool shownPrompt_ = false;
+    Awaiting shownAwaiting_ = Awaiting::Nothing;
     uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
     uint8_t shownPalette_[PALETTE_BYTES] = {};
     uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
@@ -387,4 +438,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_reduce_flashing(bool on) {
     reducedFlashing = on;
     if (livePage)
         livePage->limitFlashes(on);
+}
+
+// A click on the canvas, at x, y of the 320 x 200 picture.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_click(int x, int y) {
+    if (livePage)
+        livePage->click(x, y);
+}
+
+// The page's F1 and Keys button.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_key_help(bool shown) {
+    if (livePage)
+        livePage->showKeyHelp(shown);
 }

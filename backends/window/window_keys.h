@@ -13,8 +13,10 @@
 std::optional<KeyPress> translateKey(const SDL_Keysym& key);
 // These keys belong to the window, not to the game: Alt+Enter and F11 toggle
 // fullscreen, F12 saves a screenshot (with Shift, the bare picture), Pause
-// holds the machine until the next key.
+// holds the machine until the next key, F1 shows the key help (a key the game
+// never reads) until it or any key is pressed.
 bool togglesFullscreen(const SDL_Keysym& key);
 bool takesScreenshot(const SDL_Keysym& key);
 bool wantsBareScreenshot(const SDL_Keysym& key);
 bool pausesTheMachine(const SDL_Keysym& key);
+bool showsKeyHelp(const SDL_Keysym& key);
