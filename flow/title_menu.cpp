@@ -86,13 +86,9 @@ MenuResult titleMenu() {
         if (!keyPending())
             continue;
         KeyPress key = readKey();
-        if (key.scan == SCAN_ESC) {
+        if (key.scan == SCAN_ESC || key.character == CHARACTER_ENTER) {
             awaitFromPlayer(Awaiting::Nothing);
-            return MenuResult::Esc;
-        }
-        if (key.character == CHARACTER_ENTER) {
-            awaitFromPlayer(Awaiting::Play);
-            return MenuResult::Enter;
+            return key.scan == SCAN_ESC ? MenuResult::Esc : MenuResult::Enter;
         }
         for (const OptionButton& button : OPTION_BUTTONS) {
             if (key.character != button.key)

@@ -43,7 +43,7 @@ void promptForAnyKey();
 enum class Awaiting : uint8_t {
     Nothing, // start-up, fades, text mode
     TitleMenu,
-    Play,
+    Play,     // from the first key a game takes after its fade
     Initials, // a new record's three letters
 };
 void awaitFromPlayer(Awaiting what);

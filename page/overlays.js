@@ -71,6 +71,8 @@
   document.getElementById('screenshot').after(' ', keysButton);
 
   let awaiting = '';
+  // What the game waited for before, the fades between waiting for nothing.
+  let awaited = '';
   let over = false;
 
   // Storage may be refused (a private window, a policy): the count then
@@ -107,16 +109,19 @@
       Module._kaplix_key_help(shown);
   }
 
+  // A game starts when play follows the title.
   Module.kaplixAwaiting = (what) => {
-    if (awaiting === 'title' && what === 'play')
+    if (awaited === 'title' && what === 'play')
       countGameStart();
+    if (what !== '')
+      awaited = what;
     awaiting = what;
     showHint();
   };
   // The program says when the help is up: it also puts it away at a key.
   Module.kaplixKeyHelp = (shown) => {
     help.hidden = !shown;
-    keysButton.setAttribute('aria-expanded', String(shown));
+    keysButton.setAttribute('aria-expanded', String(Boolean(shown)));
   };
   const pageExit = Module.onExit;
   Module.onExit = (status) => {
@@ -152,4 +157,5 @@
 
   window.kaplix.hint = () => (hint.hidden ? '' : hint.textContent);
   window.kaplix.keyHelp = () => !help.hidden;
+  window.kaplix.awaiting = () => awaiting;
 })();

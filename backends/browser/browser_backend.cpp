@@ -126,6 +126,7 @@ class BrowserBackend : public Backend {
 
     void sleepUntil(int64_t until, bool wakeOnKey) override {
         for (;;) {
+            tellAwaiting();
             int64_t target = until;
             if (wakeOnKey && !arrived_.empty())
                 target = std::min(target, std::max(clock_, arrived_.front().ns));
@@ -148,6 +149,7 @@ class BrowserBackend : public Backend {
     }
 
     void poll() override {
+        tellAwaiting();
         while (!arrived_.empty() && arrived_.front().ns <= clock_) {
             pushKeyPress(arrived_.front().press);
             arrived_.pop_front();
@@ -343,9 +345,18 @@ class BrowserBackend : public Backend {
     // The text screen has no title or panels for the page's hints.
     static Awaiting visibleAwaiting() { return textMode ? Awaiting::Nothing : awaiting; }
 
+    // The page's hints follow at once, even into a wait for a key that
+    // takes no frame.
+    void tellAwaiting() {
+        if (visibleAwaiting() == shownAwaiting_)
+            return;
+        shownAwaiting_ = visibleAwaiting();
+        pageAwaiting(awaitingName(shownAwaiting_));
+    }
+
     bool screenChanged() const {
         if (textMode != shownTextMode_ || anyKeyPrompt != shownPrompt_ ||
-            visibleAwaiting() != shownAwaiting_ ||
+
             std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0)
             return true;
         if (textMode)
@@ -359,10 +370,6 @@ class BrowserBackend : public Backend {
         if (anyKeyPrompt != shownPrompt_) {
             shownPrompt_ = anyKeyPrompt;
             pagePrompt(shownPrompt_);
-        }
-        if (visibleAwaiting() != shownAwaiting_) {
-            shownAwaiting_ = visibleAwaiting();
-            pageAwaiting(awaitingName(shownAwaiting_));
         }
         shownTextMode_ = textMode;
         std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);

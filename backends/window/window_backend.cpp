@@ -172,9 +172,12 @@ class WindowBackend : public Backend {
         return games;
     }
 
-    // A game starts when the title gives way to play. The count is kept
-    // only until the hint is done with: after that, no file is written.
+    // A game starts when play follows the title, the fades between them
+    // waiting for nothing. The count is kept only until the hint is done
+    // with: after that, no file is written.
     void noteGameStart() {
+        if (awaiting == Awaiting::Nothing || awaiting == lastAwaiting_)
+            return;
         Awaiting before = lastAwaiting_;
         lastAwaiting_ = awaiting;
         if (before != Awaiting::TitleMenu || awaiting != Awaiting::Play ||
