@@ -6,7 +6,6 @@
 // The page passes "--time-of-day S" when its address asks for a fixed start.
 
 #include "app/dumps.h"
-#include "app/web_controls.h"
 #include "backends/browser/browser_backend.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
@@ -73,7 +72,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_dump() {
 
 int main(int argc, char** argv) {
     BrowserSetup setup;
-    setup.controls = pageControlsNow;
     if (!readArguments(argc, argv, setup)) {
         std::fprintf(stderr, "kaplix: the page gives only --time-of-day SECONDS\n");
         return 2;
