@@ -326,10 +326,12 @@ class WindowBackend : public Backend {
         }
         if (takesScreenshot(key)) {
             if (!repeat) {
-                presenter_->showNotice(saveScreenshot(shown_, wantsBareScreenshot(key)
-                                                                  ? ScreenshotSize::Bare
-                                                                  : ScreenshotSize::Enlarged),
-                                       lastRefresh_);
+                std::string said =
+                    saveScreenshot(shown_, wantsBareScreenshot(key) ? ScreenshotSize::Bare
+                                                                    : ScreenshotSize::Enlarged);
+                // Its time counts from when the save is done: a slow disk
+                // must not use it up unseen.
+                presenter_->showNotice(said, refreshIndex(now()));
                 presenter_->repeat();
             }
             return;
