@@ -10,7 +10,6 @@
 // records nothing.
 
 #include "app/dumps.h"
-#include "app/web_controls.h"
 #include "backends/browser/browser_backend.h"
 #include "flow/main_loop.h"
 #include "machine/backend.h"
@@ -104,7 +103,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_dump() {
 // of its file would double main's size.
 extern "C" EMSCRIPTEN_KEEPALIVE Backend* kaplix_start(int argc, char** argv, int* status) {
     BrowserSetup setup;
-    setup.controls = pageControlsNow;
     PageReplay replay;
     if (!readArguments(argc, argv, setup, replay)) {
         std::fprintf(stderr,

@@ -54,14 +54,14 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
 # of the pictures, and the icons, all in site/, the directory ./web serves;
 # and the service worker that keeps all of them for playing offline.
 set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(KAPLIX_PAGE_FILES index.html page.css page.js touch.css touch.js offline.js
-  manifest.webmanifest
+set(KAPLIX_PAGE_FILES index.html page.css page.js overlays.css overlays.js touch.css touch.js
+  offline.js manifest.webmanifest
   replay.js)
 set(KAPLIX_PROGRAM_FILES kaplix.js kaplix.wasm kaplix.data)
 
 function(kaplix_web_page)
   add_dependencies(kaplix_display kaplix_host_generators)
-  add_executable(kaplix app/web_main.cpp app/web_controls.cpp)
+  add_executable(kaplix app/web_main.cpp)
   # Its recordings name the version, as the native program's do.
   target_compile_definitions(kaplix PRIVATE KAPLIX_VERSION="${PROJECT_VERSION}")
   target_link_libraries(kaplix PRIVATE kaplix_app)

@@ -28,6 +28,7 @@ void startGame() {
     drawLevelScreen();
     fadeIn();
     flushKeys();
+    awaitFromPlayer(Awaiting::Play);
 }
 
 // From the menu: Enter starts a game at the chosen level, Esc leaves the
@@ -63,6 +64,7 @@ bool startUp() {
     fadeIn();
     seedRandom(static_cast<uint16_t>(timeOfDay() % 65536));
     flushKeys();
+    awaitFromPlayer(Awaiting::Play);
     return true;
 }
 

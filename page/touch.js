@@ -1,10 +1,10 @@
 // The page's touch controls, for a phone or a tablet: shown on a device
 // whose main pointer is coarse, or from its first touch. Each button presses
 // the PC key the keyboard would, through the program (kaplix_touch); a held
-// move button repeats there, on the game's clock, until let go. The program
-// says which keys fit what the game reads (kaplixControls): those of play,
-// the title's, or the letters while it waits for the initials.
-// Loaded after page.js, before kaplix.js.
+// move button repeats there, on the game's clock, until let go. What the
+// program says the game waits for (kaplixAwaiting) picks the keys: those of
+// play, the title's, or the letters while it waits for the initials.
+// Loaded after page.js and overlays.js, before kaplix.js.
 'use strict';
 
 (() => {
@@ -123,8 +123,14 @@
     fill();
   }
 
-  Module.kaplixControls = (name) => {
-    if (name === shown || !SETS[name])
+  // The keys that fit what the game waits for: the title's, the letters
+  // of the initials, or those of play (also while it waits for nothing).
+  const SET_AWAITED = { title: 'title', initials: 'letters' };
+  const awaitingBefore = Module.kaplixAwaiting || (() => {});
+  Module.kaplixAwaiting = (what) => {
+    awaitingBefore(what);
+    const name = SET_AWAITED[what] || 'play';
+    if (name === shown)
       return;
     shown = name;
     if (panel)

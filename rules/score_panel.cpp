@@ -17,6 +17,7 @@ namespace {
 // outside the letters and are ignored with them.
 constexpr int8_t FIRST_LOWER_CASE = 'a';
 constexpr int8_t LOWER_TO_UPPER = 'a' - 'A';
+constexpr uint8_t INITIAL_NOT_TYPED = '?';
 
 // Exactly three letters, no way back: each is shown in the box and at once
 // in the record line beside the well.
@@ -30,6 +31,7 @@ void enterInitials() {
     std::memset(gameState.recordInitials, INITIAL_NOT_TYPED, INITIALS);
     for (int i = 0; i < INITIALS; i++)
         drawGlyph(GLYPH_QUESTION, fieldGlyphOffset(RECORD_INITIALS_FIELD, i));
+    awaitFromPlayer(Awaiting::Initials);
     for (int i = 0; i < INITIALS; i++) {
         uint8_t ch = static_cast<uint8_t>(readInitial());
         gameState.recordInitials[i] = ch;
@@ -38,6 +40,7 @@ void enterInitials() {
             drawGlyph(GLYPH_QUESTION, fieldGlyphOffset(INITIALS_ENTRY_FIELD, i + 1));
         drawLetter(ch, fieldGlyphOffset(RECORD_INITIALS_FIELD, i));
     }
+    awaitFromPlayer(Awaiting::Play);
     hideRecordPanels();
 }
 

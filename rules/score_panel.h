@@ -3,12 +3,6 @@
 // game stops for the new holder's initials between the sliding record panels.
 #pragma once
 
-#include <cstdint>
-
-// What the record line and the entry show for an initial not typed yet; a
-// record saved in the middle of the entry keeps it.
-constexpr uint8_t INITIAL_NOT_TYPED = '?';
-
 // Called by the rules after each change of the score, the rows or the level,
 // and by the level screen: follows the record, redraws the panel and, the
 // first time in a game that the record is beaten, waits there for the three

@@ -221,7 +221,7 @@ const KeyCase KEYS[] = {
     {SDL_SCANCODE_1, SDLK_1, KMOD_NONE, KeyPress{2, '1'}},
     {SDL_SCANCODE_0, SDLK_0, KMOD_NONE, KeyPress{11, '0'}},
     {SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_NONE, KeyPress{53, '/'}},
-    {SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, KeyPress{59, 0}},
+    {SDL_SCANCODE_F2, SDLK_F2, KMOD_NONE, KeyPress{60, 0}},
     {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, KeyPress{72, 0}},
     {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, KeyPress{72, '8'}},
     {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, KeyPress{78, '+'}},

@@ -22,8 +22,8 @@
 //
 // The page's touch controls press the keys the keyboard would, through
 // kaplix_touch; a held one repeats on the game's clock (browser_typematic.h).
-// Before each wait the page hears which of its controls fit what the game
-// reads then.
+// Before each wait the page hears what the game waits for (the title, play,
+// the initials), for its hints and for the touch keys that fit.
 //
 // Pacing a replay, the page's clock runs at the speed the replay controls
 // chose, and they may pause it; the flash limiter then judges a frame at most
@@ -35,6 +35,7 @@
 #include "backends/browser/browser_keys.h"
 #include "backends/browser/browser_typematic.h"
 #include "backends/presentation/flash_limiter.h"
+#include "backends/presentation/title_buttons.h"
 #include "machine/backend.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
@@ -61,7 +62,8 @@ EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
 });
 EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
 EM_JS(void, pagePrompt, (bool shown), { Module.kaplixPrompt(shown); });
-EM_JS(void, pageControls, (const char* name), { Module.kaplixControls(UTF8ToString(name)); });
+EM_JS(void, pageAwaiting, (const char* what), { Module.kaplixAwaiting(UTF8ToString(what)); });
+EM_JS(void, pageKeyHelp, (bool shown), { Module.kaplixKeyHelp(shown); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
 EM_ASYNC_JS(void, pageRefreshFiles, (), { await Module.kaplixRefreshFiles(); });
@@ -86,8 +88,20 @@ void swapRedAndBlue(uint32_t* pixels, int count) {
     }
 }
 
-// As the page names them, in the order of PageControls.
-constexpr const char* CONTROL_NAMES[] = {"play", "title", "letters"};
+// What the game waits for, in the page's words (see page/overlays.js).
+const char* awaitingName(Awaiting awaiting) {
+    switch (awaiting) {
+    case Awaiting::TitleMenu:
+        return "title";
+    case Awaiting::Play:
+        return "play";
+    case Awaiting::Initials:
+        return "initials";
+    case Awaiting::Nothing:
+        break;
+    }
+    return "";
+}
 
 // The page's switch, which may be set before the backend starts.
 bool reducedFlashing = false;
@@ -129,6 +143,7 @@ class BrowserBackend : public Backend {
 
     void sleepUntil(int64_t until, bool wakeOnKey) override {
         for (;;) {
+            tellAwaiting();
             if (!paused())
                 queueRepeat(pageNow());
             int64_t target = until;
@@ -149,7 +164,6 @@ class BrowserBackend : public Backend {
                 wait = std::min(wait, offerHeldFrame(page));
             if (!paused() && typematic_.held())
                 wait = std::min(wait, typematic_.nextRepeat() - page);
-            showControls();
             double ms = static_cast<double>(wait) / speed_ / NS_PER_MS;
             if (framePending_ && shownRefresh() != lastShown_)
                 offerFrame(lastRefresh_);
@@ -162,6 +176,7 @@ class BrowserBackend : public Backend {
     }
 
     void poll() override {
+        tellAwaiting();
         while (!arrived_.empty() && arrived_.front().ns <= clock_) {
             pushKeyPress(arrived_.front().press);
             arrived_.pop_front();
@@ -195,6 +210,25 @@ class BrowserBackend : public Backend {
             return;
         storeAsked_ = true;
         pageWake();
+    }
+
+    // A click on the title screen at x, y of the 320 x 200 picture: a
+    // button's key, as if typed. A held page takes none.
+    void click(int x, int y) {
+        if (paused() || shownAwaiting_ != Awaiting::TitleMenu)
+            return;
+        if (std::optional<KeyPress> press = titleButtonPress(x, y))
+            keyArrived(*press, pageNow());
+    }
+
+    // The page's key help holds the game, as the Pause key does, until it
+    // is put away or any key of the game is pressed.
+    void showKeyHelp(bool shown) {
+        if (shown == keyHelp_)
+            return;
+        keyHelp_ = shown;
+        pageKeyHelp(shown);
+        updatePause();
     }
 
     void limitFlashes(bool reduced) {
@@ -262,12 +296,13 @@ class BrowserBackend : public Backend {
     bool paused() const { return pausedSince_ >= 0; }
 
     // As in the window: a pause by the Pause key lasts until the next key;
-    // one by the page going away lasts until it is back. The replay controls
-    // show their own pause.
+    // one by the page going away lasts until it is back.
     void updatePause() {
         bool away = hidden_ || blurred_;
-        bool pausing = away || pausedByKey_ || pausedByViewer_;
-        pagePaused(away || pausedByKey_, !away);
+        bool pausing = away || pausedByKey_ || keyHelp_ || pausedByViewer_;
+        // The key help says what ends it itself; the replay controls show
+        // their own pause.
+        pagePaused((away || pausedByKey_) && !keyHelp_, !away);
         if (pausing == paused())
             return;
         if (pausing)
@@ -315,10 +350,14 @@ class BrowserBackend : public Backend {
     // other goes to the game. True when the game takes it.
     bool takeKey(std::optional<KeyPress> press, bool pauseKey, bool repeat) {
         if (paused()) {
-            // As on the PC: the key that ends a pause does nothing else.
-            if (pausedByKey_ && !repeat) {
+            // As on the PC: the key that ends a pause does nothing else; so
+            // does the one that puts the key help away.
+            if ((pausedByKey_ || keyHelp_) && !repeat) {
                 pausedByKey_ = false;
-                updatePause();
+                if (keyHelp_)
+                    showKeyHelp(false);
+                else
+                    updatePause();
             }
             return false;
         }
@@ -414,16 +453,22 @@ class BrowserBackend : public Backend {
         return EM_FALSE;
     }
 
-    void showControls() {
-        PageControls controls = setup_.controls ? setup_.controls() : PageControls::Play;
-        if (controls == shownControls_)
+    // The text screen has no title or panels for the page's hints.
+    static Awaiting visibleAwaiting() { return textMode ? Awaiting::Nothing : awaiting; }
+
+    // The page's hints follow at once, even into a wait for a key that
+    // takes no frame.
+    // A replay takes no keys: the hints and the touch keys are not for it.
+    void tellAwaiting() {
+        if (setup_.pacingReplay || visibleAwaiting() == shownAwaiting_)
             return;
-        shownControls_ = controls;
-        pageControls(CONTROL_NAMES[static_cast<int>(controls)]);
+        shownAwaiting_ = visibleAwaiting();
+        pageAwaiting(awaitingName(shownAwaiting_));
     }
 
     bool screenChanged() const {
         if (textMode != shownTextMode_ || anyKeyPrompt != shownPrompt_ ||
+
             std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0)
             return true;
         if (textMode)
@@ -472,6 +517,7 @@ class BrowserBackend : public Backend {
     bool hidden_ = false;
     bool blurred_ = false;
     bool pausedByKey_ = false;
+    bool keyHelp_ = false;
     bool pausedByViewer_ = false;
     int speed_ = 1;
     int64_t anchorNs_ = 0; // the page's clock at anchorMs_ of its real time
@@ -483,13 +529,13 @@ class BrowserBackend : public Backend {
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
     Typematic typematic_;
-    std::optional<PageControls> shownControls_;
     FlashLimiter limiter_;
     int64_t heldRefresh_ = -1;
     int64_t lastShown_ = -1; // the page's refresh of the last frame offered
     bool framePending_ = false;
     bool shownTextMode_ = true;
     bool shownPrompt_ = false;
+    Awaiting shownAwaiting_ = Awaiting::Nothing;
     uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
     uint8_t shownPalette_[PALETTE_BYTES] = {};
     uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
@@ -563,4 +609,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch_up() {
     touchNames[TOUCH_NAMES_SIZE - 1] = '\0';
     if (livePage)
         livePage->letGo(touchNames);
+}
+
+// A click on the canvas, at x, y of the 320 x 200 picture.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_click(int x, int y) {
+    if (livePage)
+        livePage->click(x, y);
+}
+
+// The page's F1 and Keys button.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_key_help(bool shown) {
+    if (livePage)
+        livePage->showKeyHelp(shown);
 }

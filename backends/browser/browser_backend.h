@@ -8,16 +8,9 @@
 
 #include <cstdint>
 
-// Which keys the page's touch controls offer: those of the game in play, of
-// the title (the level, the options), or the letters of the initials.
-enum class PageControls { Play, Title, Letters };
-// Asked before each wait of the game; the page hears of each change.
-using PageControlsNow = PageControls (*)();
-
 struct BrowserSetup {
-    bool fixedTimeOfDay = false;        // else the page's local time
-    uint32_t timeOfDay = 0;             // seconds at the start of the run
-    PageControlsNow controls = nullptr; // none: the controls of the game in play
+    bool fixedTimeOfDay = false; // else the page's local time
+    uint32_t timeOfDay = 0;      // seconds at the start of the run
     bool pacingReplay = false;
 };
 Backend* createBrowserBackend(const BrowserSetup& setup);

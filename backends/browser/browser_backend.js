@@ -3,7 +3,7 @@
 // IDBFS, read back before the game starts, whenever another tab stored them,
 // and before a read or a save, and written after every save), and the
 // page's hooks the backend calls. The page may define kaplixShow,
-// kaplixPaused, kaplixPrompt, kaplixControls and kaplixNotice on Module
+// kaplixPaused, kaplixPrompt, kaplixAwaiting, kaplixKeyHelp and kaplixNotice on Module
 // before loading the program, and kaplixReplay ({ path, bytes }: the
 // recording the arguments name for a replay), which puts the recording in
 // the program's memory and leaves IndexedDB alone.
@@ -190,7 +190,8 @@ for (const kind of ['error', 'unhandledrejection'])
 Module['kaplixShow'] = Module['kaplixShow'] || (() => {});
 Module['kaplixPaused'] = Module['kaplixPaused'] || (() => {});
 Module['kaplixPrompt'] = Module['kaplixPrompt'] || (() => {});
-Module['kaplixControls'] = Module['kaplixControls'] || (() => {});
+Module['kaplixAwaiting'] = Module['kaplixAwaiting'] || (() => {});
+Module['kaplixKeyHelp'] = Module['kaplixKeyHelp'] || (() => {});
 
 // The page's touch controls press and let go of keys by their code and key
 // (as a key event names them), handed to the program in its buffer for them.

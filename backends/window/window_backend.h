@@ -35,6 +35,9 @@ struct WindowSetup {
     // restored, but written again at the quit.
     std::string placeFile;
     bool restorePlace = true;
+    // Where the count of games started is kept for the title's hint (see
+    // backends/window/window_hints.h); empty, for this run only.
+    std::string hintsFile;
 };
 // nullptr, with the reason in error, when no window can be opened.
 Backend* createWindowBackend(const WindowSetup& setup, std::string& error);

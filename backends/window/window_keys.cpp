@@ -66,3 +66,7 @@ bool wantsBareScreenshot(const SDL_Keysym& key) {
 bool pausesTheMachine(const SDL_Keysym& key) {
     return key.scancode == SDL_SCANCODE_PAUSE;
 }
+
+bool showsKeyHelp(const SDL_Keysym& key) {
+    return key.scancode == SDL_SCANCODE_F1;
+}

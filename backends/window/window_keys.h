@@ -21,8 +21,10 @@ bool awaitsTypedText(const SDL_Keysym& key);
 KeyPress withTypedText(KeyPress press, const char* text);
 // These keys belong to the window, not to the game: Alt+Enter and F11 toggle
 // fullscreen, F12 saves a screenshot (with Shift, the bare picture), Pause
-// holds the machine until the next key.
+// holds the machine until the next key, F1 shows the key help (a key the game
+// never reads) until it or any key is pressed.
 bool togglesFullscreen(const SDL_Keysym& key);
 bool takesScreenshot(const SDL_Keysym& key);
 bool wantsBareScreenshot(const SDL_Keysym& key);
 bool pausesTheMachine(const SDL_Keysym& key);
+bool showsKeyHelp(const SDL_Keysym& key);

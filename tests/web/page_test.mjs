@@ -627,3 +627,99 @@ test('a browser that will not let the page read its storage is told plainly', as
   assert.match(await page.$eval('#notice', (element) => element.textContent),
     /^The browser would not store your record and settings; /m);
 });
+
+// The page's help for a player (page/overlays.js): hints over the picture,
+// the key help, and clicks on the title's buttons.
+const awaitingIs = (page, what) =>
+  page.waitForFunction((w) => window.kaplix.awaiting() === w, { timeout: 30000 }, what);
+
+// The middle of a pixel of the 320 x 200 screen, in the page's coordinates.
+async function clickScreen(page, x, y) {
+  const box = await page.$eval('#screen', (canvas) => {
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  await page.mouse.click(box.left + ((x + 0.5) * box.width) / 320,
+                         box.top + ((y + 0.5) * box.height) / 200);
+}
+
+test("a newcomer's title says how to start, for the first three games only", async () => {
+  const page = await open();
+  await awaitingIs(page, 'title');
+  assert.match(await page.evaluate(() => window.kaplix.hint()), /Enter starts a game/);
+  assert.ok(await page.$eval('#hint', (hint) => hint.getBoundingClientRect().height > 0));
+  await page.keyboard.press('Enter');
+  await awaitingIs(page, 'play');
+  assert.equal(await page.evaluate(() => window.kaplix.hint()), '');
+  assert.equal(await page.evaluate(() => localStorage.getItem('kaplix.gamesStarted')), '1');
+
+  const known = await open(`?time-of-day=${TIME_OF_DAY}`, (p) => p.evaluateOnNewDocument(() =>
+    localStorage.setItem('kaplix.gamesStarted', '3')));
+  await awaitingIs(known, 'title');
+  assert.equal(await known.evaluate(() => window.kaplix.hint()), '');
+});
+
+test('the initials are asked with a hint that every letter key is a letter, Q too', async () => {
+  const page = await open();
+  await awaitingIs(page, 'title');
+  await page.keyboard.press('Enter');
+  await awaitingIs(page, 'play');
+  // The first landing beats the empty record.
+  await page.keyboard.press('Space');
+  await awaitingIs(page, 'initials');
+  assert.match(await page.evaluate(() => window.kaplix.hint()), /three initials.*Q and R too/);
+  for (const key of ['KeyQ', 'KeyR', 'KeyE'])
+    await page.keyboard.press(key);
+  await awaitingIs(page, 'play');
+  assert.equal(await page.evaluate(() => window.kaplix.hint()), '');
+  assert.equal((await page.evaluate(() => window.kaplix.state())).recordInitials, 'QRE');
+  assert.equal(await page.evaluate(() => window.kaplix.ended()), false, 'Q was a letter');
+});
+
+test('F1 and the Keys button show the keys, holding the game until a key', async () => {
+  const page = await open();
+  await awaitingIs(page, 'title');
+  await page.keyboard.press('F1');
+  await page.waitForFunction(() => window.kaplix.keyHelp());
+  assert.equal(await page.evaluate(() => window.kaplix.paused()), false,
+               'the help says itself what ends it');
+  const held = (await page.evaluate(() => window.kaplix.state())).ms;
+  // Some of the page's own frames pass.
+  await page.evaluate(() => new Promise((done) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)))));
+  assert.equal((await page.evaluate(() => window.kaplix.state())).ms, held, 'the game is held');
+  // The key that puts the help away does nothing else.
+  await page.keyboard.press('Digit3');
+  await page.waitForFunction(() => !window.kaplix.keyHelp());
+  assert.equal((await page.evaluate(() => window.kaplix.state())).level, 0);
+
+  // The button is reached with Tab and pressed from the keyboard.
+  await page.focus('#screenshot');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.kaplix.keyHelp());
+  assert.equal(await page.$eval('#keys', (b) => b.getAttribute('aria-expanded')), 'true');
+  assert.match(await page.$eval('#key-help', (help) => help.textContent), /Quick Erase/);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !window.kaplix.keyHelp());
+});
+
+test("a click on a title button does what its key does, and replays so", async () => {
+  const page = await open();
+  await awaitingIs(page, 'title');
+  const before = await page.evaluate(() => window.kaplix.state());
+  await clickScreen(page, 121 + 16 * 3 + 8, 176); // level 3
+  await page.waitForFunction(() => window.kaplix.state().level === 3);
+  await clickScreen(page, 16 + 40, 192); // Quick Fade
+  await page.waitForFunction((options) =>
+    JSON.stringify(window.kaplix.state().options) !== options, {},
+    JSON.stringify(before.options));
+  await clickScreen(page, 60, 176); // the level label: nothing
+  await clickScreen(page, 160, 60); // the logo: Enter
+  await awaitingIs(page, 'play');
+  const { played, replayed } = await playedAndReplayed(page);
+  assert.equal(replayed.state.end, 'replay-stopped');
+  assert.deepEqual({ ...played.state, end: 'replay-stopped' }, replayed.state);
+  assert.equal(played.state.startLevel, 3);
+});
