@@ -457,8 +457,8 @@ class BrowserBackend : public Backend {
     static Awaiting visibleAwaiting() { return textMode ? Awaiting::Nothing : awaiting; }
 
     // The page's hints follow at once, even into a wait for a key that
-    // takes no frame.
-    // A replay takes no keys: the hints and the touch keys are not for it.
+    // takes no frame. A replay takes no keys: the hints and the touch keys
+    // are not for it.
     void tellAwaiting() {
         if (setup_.pacingReplay || visibleAwaiting() == shownAwaiting_)
             return;
