@@ -55,7 +55,8 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
 # and the service worker that keeps all of them for playing offline.
 set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(KAPLIX_PAGE_FILES index.html page.css page.js overlays.css overlays.js touch.css touch.js
-  offline.js manifest.webmanifest)
+  offline.js manifest.webmanifest
+  replay.js)
 set(KAPLIX_PROGRAM_FILES kaplix.js kaplix.wasm kaplix.data)
 
 function(kaplix_web_page)
@@ -74,10 +75,15 @@ function(kaplix_web_page)
     # The game loop blocks in its waits; Asyncify lets them yield to the page.
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=16384
+    # The program's start up (app/web_main.cpp) never waits: left as it is,
+    # the recording's reader in it is not rewritten for nothing.
+    -sASYNCIFY_REMOVE=kaplix_start
     -sEXIT_RUNTIME=1
     -sENVIRONMENT=web
+    # Fixed, so that a frame handed to the page stays where it is; room for
+    # the game and the longest recording the page replays (page/replay.js).
     -sALLOW_MEMORY_GROWTH=0
-    -sINITIAL_MEMORY=16777216
+    -sINITIAL_MEMORY=33554432
     -sFORCE_FILESYSTEM=1
     -lidbfs.js
     "SHELL:--pre-js ${backend_js}"

@@ -182,6 +182,22 @@ function giveKeysBack(event) {
     event.currentTarget.blur();
 }
 
+// kaplix-DATE-TIME.EXTENSION, as the window names its screenshots.
+function timeStampedName(extension) {
+  const now = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  return `kaplix-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.${extension}`;
+}
+
+function downloadFile(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href));
+}
+
 // The picture as it is shown, enlarged as the window's F12 does, downloaded.
 function saveScreenshot() {
   const enlarged = source.width === PICTURE_WIDTH;
@@ -191,20 +207,13 @@ function saveScreenshot() {
   const context = shot.getContext('2d', { alpha: false });
   context.imageSmoothingEnabled = false;
   context.drawImage(source, 0, 0, shot.width, shot.height);
-  const now = new Date();
-  const two = (n) => String(n).padStart(2, '0');
-  const name = `kaplix-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
-    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
+  const name = timeStampedName('png');
   shot.toBlob((blob) => {
     if (!blob) {
       showNotice('The browser could not make the screenshot.');
       return;
     }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href));
+    downloadFile(blob, name);
   }, 'image/png');
 }
 

@@ -59,7 +59,7 @@ class ReplayBackend : public Backend {
     }
 
     int64_t now() override {
-        if (ended_)
+        if (ended_ || looking_)
             return last_;
         int64_t t = readClock();
         pace(t);
@@ -102,6 +102,8 @@ class ReplayBackend : public Backend {
         const RecordedOp* op = ended_ ? nullptr : take(Call::TimeOfDay);
         return op ? static_cast<uint32_t>(op->value) : 0;
     }
+
+    void look(bool looking) { looking_ = looking; }
 
     bool letThrough(KeyPress press) {
         if (delivering_)
@@ -306,6 +308,7 @@ class ReplayBackend : public Backend {
     bool ending_ = false;
     bool endReached_ = false;
     bool ended_ = false;
+    bool looking_ = false;
 };
 
 bool replayKey(KeyPress press) {
@@ -356,4 +359,9 @@ Backend* createReplayBackend(Backend* pace) {
 void replayGameEnded() {
     if (liveReplay)
         liveReplay->gameEnded();
+}
+
+void lookAtReplay(bool looking) {
+    if (liveReplay)
+        liveReplay->look(looking);
 }

@@ -20,3 +20,8 @@ bool loadReplay(const ReplaySetup& setup, std::string& error);
 // pace is the window, or nullptr.
 Backend* createReplayBackend(Backend* pace);
 void replayGameEnded();
+// For a hook that looks at a replay from outside the game, between two of its
+// backend calls (the page's test hook): during the look, clock reads get the
+// replay's last one and take nothing from the recording, so looking changes
+// neither the replay nor where it ends.
+void lookAtReplay(bool looking);

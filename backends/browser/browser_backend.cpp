@@ -24,6 +24,12 @@
 // kaplix_touch; a held one repeats on the game's clock (browser_typematic.h).
 // Before each wait the page hears what the game waits for (the title, play,
 // the initials), for its hints and for the touch keys that fit.
+//
+// Pacing a replay, the page's clock runs at the speed the replay controls
+// chose, and they may pause it; the flash limiter then judges a frame at most
+// each of the page's real refreshes, counted in those, not the replay's, so
+// that at any speed nothing flashes faster on the canvas than in a game. Such
+// a page stores nothing: the replay keeps its files in memory.
 
 #include "backends/browser/browser_backend.h"
 #include "backends/browser/browser_keys.h"
@@ -99,6 +105,10 @@ const char* awaitingName(Awaiting awaiting) {
 
 // The page's switch, which may be set before the backend starts.
 bool reducedFlashing = false;
+// The replay controls' choice, which too may come before the backend starts.
+constexpr int FASTEST_REPLAY = 8;
+int replaySpeed = 1;
+bool replayPaused = false;
 // Whether the page has run anything else since the player's files were last
 // taken from its storage.
 bool pageYielded = false;
@@ -125,7 +135,8 @@ class BrowserBackend : public Backend {
         updatePause();
         takeFrame(lastRefresh_);
         // Another tab may have stored its record since this one last looked.
-        setFileRefresher(refreshFromStorage);
+        if (!setup_.pacingReplay)
+            setFileRefresher(refreshFromStorage);
     }
 
     int64_t now() override { return clock_; }
@@ -153,7 +164,13 @@ class BrowserBackend : public Backend {
                 wait = std::min(wait, offerHeldFrame(page));
             if (!paused() && typematic_.held())
                 wait = std::min(wait, typematic_.nextRepeat() - page);
-            pageWait(static_cast<double>(wait) / NS_PER_MS);
+            double ms = static_cast<double>(wait) / speed_ / NS_PER_MS;
+            if (framePending_ && shownRefresh() != lastShown_)
+                offerFrame(lastRefresh_);
+            if (framePending_)
+                ms = std::min(ms, static_cast<double>(refreshStart(lastShown_ + 1) - shownNs()) /
+                                      NS_PER_MS);
+            pageWait(ms);
             pageYielded = true;
         }
     }
@@ -170,7 +187,7 @@ class BrowserBackend : public Backend {
             // A frame the flash limiter holds back is shown again until it
             // has caught up with the screen.
             if (screenChanged() || holding())
-                takeFrame(refresh);
+                offerFrame(refresh);
         }
     }
 
@@ -186,7 +203,11 @@ class BrowserBackend : public Backend {
         return kept;
     }
 
+    bool pacingReplay() const { return setup_.pacingReplay; }
+
     void askToStore() {
+        if (setup_.pacingReplay)
+            return;
         storeAsked_ = true;
         pageWake();
     }
@@ -229,12 +250,47 @@ class BrowserBackend : public Backend {
 
     void letGo(const char* code) { typematic_.letGo(code); }
 
+    // From now on the page's clock runs speed times as fast.
+    void changeSpeed(int speed) {
+        anchorNs_ = pageNow();
+        anchorMs_ = realMs();
+        speed_ = speed;
+    }
+
+    void pauseByViewer(bool paused) {
+        pausedByViewer_ = paused;
+        updatePause();
+    }
+
   private:
+    // The page's time in milliseconds as it passed, less its pauses.
+    double realMs() const {
+        return (pausedSince_ >= 0 ? pausedSince_ : emscripten_get_now()) - started_ - pausedMs_;
+    }
+
     // The page's clock in nanoseconds, stopped while the page is paused.
     int64_t pageNow() const {
-        double ms =
-            (pausedSince_ >= 0 ? pausedSince_ : emscripten_get_now()) - started_ - pausedMs_;
-        return static_cast<int64_t>(ms * NS_PER_MS);
+        return anchorNs_ + static_cast<int64_t>((realMs() - anchorMs_) * speed_ * NS_PER_MS);
+    }
+
+    // The page's own time as it passed, pauses and all, and its refresh.
+    int64_t shownNs() const {
+        return static_cast<int64_t>((emscripten_get_now() - started_) * NS_PER_MS);
+    }
+    int64_t shownRefresh() const { return refreshIndex(shownNs()); }
+
+    // A replay faster than its pace makes more frames than the page can show:
+    // only the first of each of the page's refreshes goes to the limiter, so
+    // that it judges the frames as they are shown, and a later one waits for
+    // the next refresh.
+    void offerFrame(int64_t refresh) {
+        if (setup_.pacingReplay) {
+            framePending_ = shownRefresh() == lastShown_;
+            if (framePending_)
+                return;
+            lastShown_ = shownRefresh();
+        }
+        takeFrame(refresh);
     }
 
     bool paused() const { return pausedSince_ >= 0; }
@@ -243,9 +299,10 @@ class BrowserBackend : public Backend {
     // one by the page going away lasts until it is back.
     void updatePause() {
         bool away = hidden_ || blurred_;
-        bool pausing = away || pausedByKey_ || keyHelp_;
-        // The key help says what ends it itself.
-        pagePaused(pausing && !keyHelp_, !away);
+        bool pausing = away || pausedByKey_ || keyHelp_ || pausedByViewer_;
+        // The key help says what ends it itself; the replay controls show
+        // their own pause.
+        pagePaused((away || pausedByKey_) && !keyHelp_, !away);
         if (pausing == paused())
             return;
         if (pausing)
@@ -265,7 +322,7 @@ class BrowserBackend : public Backend {
         int64_t refresh = refreshIndex(page);
         if (refresh != heldRefresh_) {
             heldRefresh_ = refresh;
-            takeFrame(refresh);
+            offerFrame(refresh);
         }
         return refreshStart(refresh + 1) - page;
     }
@@ -400,9 +457,10 @@ class BrowserBackend : public Backend {
     static Awaiting visibleAwaiting() { return textMode ? Awaiting::Nothing : awaiting; }
 
     // The page's hints follow at once, even into a wait for a key that
-    // takes no frame.
+    // takes no frame. A replay takes no keys: the hints and the touch keys
+    // are not for it.
     void tellAwaiting() {
-        if (visibleAwaiting() == shownAwaiting_)
+        if (setup_.pacingReplay || visibleAwaiting() == shownAwaiting_)
             return;
         shownAwaiting_ = visibleAwaiting();
         pageAwaiting(awaitingName(shownAwaiting_));
@@ -448,7 +506,7 @@ class BrowserBackend : public Backend {
 
     void limit(uint32_t* pixels, int width, int height, int64_t refresh) {
         swapRedAndBlue(pixels, width * height);
-        limiter_.filter(pixels, width, height, refresh);
+        limiter_.filter(pixels, width, height, setup_.pacingReplay ? shownRefresh() : refresh);
         swapRedAndBlue(pixels, width * height);
     }
 
@@ -460,6 +518,10 @@ class BrowserBackend : public Backend {
     bool blurred_ = false;
     bool pausedByKey_ = false;
     bool keyHelp_ = false;
+    bool pausedByViewer_ = false;
+    int speed_ = 1;
+    int64_t anchorNs_ = 0; // the page's clock at anchorMs_ of its real time
+    double anchorMs_ = 0;
     bool rightCtrlHeld_ = false;
     bool leftCtrlHeld_ = false;
     bool storeAsked_ = false;
@@ -469,6 +531,8 @@ class BrowserBackend : public Backend {
     Typematic typematic_;
     FlashLimiter limiter_;
     int64_t heldRefresh_ = -1;
+    int64_t lastShown_ = -1; // the page's refresh of the last frame offered
+    bool framePending_ = false;
     bool shownTextMode_ = true;
     bool shownPrompt_ = false;
     Awaiting shownAwaiting_ = Awaiting::Nothing;
@@ -486,6 +550,10 @@ BrowserBackend* livePage = nullptr;
 Backend* createBrowserBackend(const BrowserSetup& setup) {
     livePage = new BrowserBackend(setup);
     livePage->limitFlashes(reducedFlashing);
+    if (setup.pacingReplay) {
+        livePage->changeSpeed(replaySpeed);
+        livePage->pauseByViewer(replayPaused);
+    }
     return livePage;
 }
 
@@ -500,6 +568,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_reduce_flashing(bool on) {
     reducedFlashing = on;
     if (livePage)
         livePage->limitFlashes(on);
+}
+
+// The replay controls: how many times its recorded pace a replay runs at
+// (1 to FASTEST_REPLAY), and the viewer's pause. A page not replaying keeps
+// the game's own pace whatever they say.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_replay_speed(int speed) {
+    replaySpeed = std::clamp(speed, 1, FASTEST_REPLAY);
+    if (livePage && livePage->pacingReplay())
+        livePage->changeSpeed(replaySpeed);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_replay_pause(bool paused) {
+    replayPaused = paused;
+    if (livePage && livePage->pacingReplay())
+        livePage->pauseByViewer(paused);
 }
 
 // The page's touch controls (browser_backend.js) write the key's code, then

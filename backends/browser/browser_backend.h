@@ -1,5 +1,7 @@
 // The web page's backend, only in the WebAssembly build: the page's clock,
-// keys and canvas, the files in the browser's storage.
+// keys and canvas, the files in the browser's storage. Under a replay it only
+// paces and shows the run, at the speed and with the pause the page's replay
+// controls set (kaplix_replay_speed, kaplix_replay_pause), and stores nothing.
 #pragma once
 
 #include "machine/backend.h"
@@ -9,5 +11,6 @@
 struct BrowserSetup {
     bool fixedTimeOfDay = false; // else the page's local time
     uint32_t timeOfDay = 0;      // seconds at the start of the run
+    bool pacingReplay = false;
 };
 Backend* createBrowserBackend(const BrowserSetup& setup);

@@ -4,7 +4,9 @@
 // and before a read or a save, and written after every save), and the
 // page's hooks the backend calls. The page may define kaplixShow,
 // kaplixPaused, kaplixPrompt, kaplixAwaiting, kaplixKeyHelp and kaplixNotice on Module
-// before loading the program.
+// before loading the program, and kaplixReplay ({ path, bytes }: the
+// recording the arguments name for a replay), which puts the recording in
+// the program's memory and leaves IndexedDB alone.
 
 const PLAYER_DIRECTORY = '/kaplix';
 const CANNOT_READ = 'The browser would not let the page read what it stores, so this game '
@@ -14,8 +16,14 @@ const CANNOT_READ = 'The browser would not let the page read what it stores, so 
 // same, its every save refused; asking IDBFS then would stop the program.
 let storageThere = true;
 
+const replayOnly = Boolean(Module['kaplixReplay']);
+
 Module['preRun'] = (Module['preRun'] || []).concat(() => {
   FS.mkdir(PLAYER_DIRECTORY);
+  if (replayOnly) {
+    FS.writeFile(Module['kaplixReplay'].path, Module['kaplixReplay'].bytes);
+    return;
+  }
   storageThere = typeof indexedDB === 'object' && indexedDB !== null;
   if (!storageThere) {
     kaplixNotice(CANNOT_READ);
@@ -86,7 +94,8 @@ Module['kaplixRefreshFiles'] = () => (leaving ? Promise.resolve() : refreshFiles
 // A tab that stored files tells the others, which take them at once: a tab
 // being closed cannot wait to read them, and must not store its record over
 // a higher one it has not seen.
-const otherTabs = typeof BroadcastChannel === 'function' ? new BroadcastChannel('kaplix-files') : null;
+const otherTabs = typeof BroadcastChannel === 'function' && !replayOnly
+  ? new BroadcastChannel('kaplix-files') : null;
 if (otherTabs)
   otherTabs.onmessage = () => refreshFiles();
 

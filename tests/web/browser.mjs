@@ -10,8 +10,8 @@ import puppeteer from 'puppeteer-core';
 
 const root = resolve(import.meta.dirname, '../..');
 export const SITE = process.env.KAPLIX_SITE || join(root, 'build/web/site');
-export const PICTURES = process.env.KAPLIX_PICTURES || join(root, 'build/web/host');
-export const NATIVE = process.env.KAPLIX_NATIVE || join(root, 'build/release/kaplix');
+export const PICTURES = resolve(process.env.KAPLIX_PICTURES || join(root, 'build/web/host'));
+export const NATIVE = resolve(process.env.KAPLIX_NATIVE || join(root, 'build/release/kaplix'));
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
@@ -81,10 +81,12 @@ export async function startBrowser() {
 }
 
 // A page, in a browser or one of its contexts, that keeps what went wrong on
-// its console; setUp may change the page before it loads, and viewport is
-// puppeteer's (a phone's, with touch).
+// its console; setUp may change the page before it loads, viewport is
+// puppeteer's (a phone's, with touch), and ready says when it is open (by
+// default, once it has shown a frame).
 export const DESKTOP = { width: 1024, height: 800 };
-export async function openPage(browser, url, setUp = async () => {}, viewport = DESKTOP) {
+export async function openPage(browser, url, setUp = async () => {}, viewport = DESKTOP,
+  ready = () => window.kaplix && window.kaplix.framesPainted() > 0) {
   const page = await browser.newPage();
   await setUp(page);
   page.problems = [];
@@ -95,27 +97,28 @@ export async function openPage(browser, url, setUp = async () => {}, viewport = 
   page.on('pageerror', (error) => page.problems.push(error.message));
   await page.setViewport(viewport);
   await page.goto(url);
-  await page.waitForFunction(() => window.kaplix && window.kaplix.framesPainted() > 0,
-    { timeout: 30000 });
+  await page.waitForFunction(ready, { timeout: 30000 });
   return page;
 }
 
 export const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // The native headless replay of a recording the page made (base64), with
-// its dumps.
-export function replayNatively(recording) {
+// its dumps; the recording is named as given, in the directory it runs in.
+export function replayNatively(recording, name = 'run.kpr') {
   const dir = mkdtempSync(join(tmpdir(), 'kaplix-replay-'));
-  writeFileSync(join(dir, 'run.kpr'), Buffer.from(recording, 'base64'));
-  const run = spawnSync(NATIVE, ['--headless', '--replay', join(dir, 'run.kpr'),
+  writeFileSync(join(dir, name), Buffer.from(recording, 'base64'));
+  const run = spawnSync(NATIVE, ['--headless', '--replay', name,
     '--data-dir', PICTURES, '--dump-state', join(dir, 'state.json'),
-    '--dump-screen', join(dir, 'screen.kpx')], { encoding: 'utf8', timeout: 120000 });
-  if (run.status === null || !existsSync(join(dir, 'state.json')))
-    throw new Error(`the replay failed (${run.status}): ${run.stderr}`);
+    '--dump-screen', join(dir, 'screen.kpx')], { cwd: dir, encoding: 'utf8', timeout: 120000 });
+  if (run.status === null)
+    throw new Error(`the replay failed: ${run.error || run.signal}: ${run.stderr}`);
+  // A recording refused at the start leaves no dumps.
+  const dumped = existsSync(join(dir, 'state.json'));
   return {
     status: run.status,
     stderr: run.stderr,
-    state: JSON.parse(readFileSync(join(dir, 'state.json'), 'utf8')),
-    screen: readFileSync(join(dir, 'screen.kpx')).toString('base64'),
+    state: dumped ? JSON.parse(readFileSync(join(dir, 'state.json'), 'utf8')) : null,
+    screen: dumped ? readFileSync(join(dir, 'screen.kpx')).toString('base64') : null,
   };
 }
