@@ -30,6 +30,11 @@ class Backend {
     // where this backend keeps them. False when they could not be kept; the
     // ones kept before are then still there.
     virtual bool keepFiles() { return true; }
+    // A replay's viewer controls, for a backend that shows the run: held
+    // (shown as its own pause is) and how many times the recorded pace it
+    // goes. Drawn over the picture only, never part of the game's screen,
+    // the dumps or a screenshot.
+    virtual void showReplay(bool /*held*/, int /*speed*/) {}
 };
 
 // Shared display state, read by the backends when they show a frame.

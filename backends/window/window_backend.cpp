@@ -50,13 +50,16 @@ WindowBackend* liveWindow = nullptr;
 bool displayGone = false;
 // Set at the machine's first poll: from then on a game is running.
 bool windowInUse = false;
+// For the tests: see window_test_hooks.h.
+bool virtualClockAsked = false;
 
 class WindowBackend : public Backend {
   public:
     WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter, bool pauseOnFocusLoss,
                   const std::string& placeFile, const WindowPlace& windowed)
         : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
-          start_(std::chrono::steady_clock::now()), placeFile_(placeFile), windowed_(windowed) {
+          start_(std::chrono::steady_clock::now()), virtualClock_(virtualClockAsked),
+          placeFile_(placeFile), windowed_(windowed) {
         liveWindow = this;
         // Black, not whatever the window held, until the first refresh.
         takeFrame();
@@ -107,7 +110,7 @@ class WindowBackend : public Backend {
             // has caught up with the screen, and a notice goes when its time is up.
             if (screenChanged() || presenter_->holding() || presenter_->noticeEnds(refresh)) {
                 takeFrame();
-                presenter_->present(shown_, false, refresh);
+                presenter_->present(shown_, replayHeld_, refresh);
                 lastPresent_ = std::chrono::steady_clock::now();
             }
         }
@@ -125,6 +128,14 @@ class WindowBackend : public Backend {
     }
 
     const char* presentationPath() const { return presenter_->path(); }
+
+    // A held replay is shown as the window's own pause is, though the
+    // window's clock goes on: the replay is what holds the game.
+    void showReplay(bool held, int speed) override {
+        replayHeld_ = held;
+        presenter_->caption(speed == 1 ? "" : "Replay at " + std::to_string(speed) + "x");
+        presenter_->present(shown_, paused_ || replayHeld_, lastRefresh_);
+    }
 
     // At the quit (or when the window is closed by its owner): a failed
     // write costs the next start its place and nothing else.
@@ -144,6 +155,8 @@ class WindowBackend : public Backend {
 
   private:
     int64_t hostNow() const {
+        if (virtualClock_)
+            return virtualNow_;
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - start_)
             .count();
@@ -172,6 +185,10 @@ class WindowBackend : public Backend {
         int64_t remaining = wake - hostNow();
         if (remaining <= 0)
             return;
+        if (virtualClock_) {
+            virtualNow_ += std::min<int64_t>(remaining, WAIT_SLICE_MS * NS_PER_MS);
+            return;
+        }
         int64_t ms = std::min<int64_t>(remaining / NS_PER_MS - 1, WAIT_SLICE_MS);
         if (displayGone) {
             std::this_thread::sleep_for(
@@ -294,7 +311,7 @@ class WindowBackend : public Backend {
         else
             pausedTotal_ += hostNow() - pausedAt_;
         paused_ = paused;
-        presenter_->present(shown_, paused_, lastRefresh_);
+        presenter_->present(shown_, paused_ || replayHeld_, lastRefresh_);
     }
 
     // Fullscreen and a maximised window cover the place the window had;
@@ -337,6 +354,8 @@ class WindowBackend : public Backend {
     std::unique_ptr<Presenter> presenter_;
     bool pauseOnFocusLoss_;
     std::chrono::steady_clock::time_point start_;
+    bool virtualClock_;
+    int64_t virtualNow_ = 0;
     int64_t lastRefresh_ = 0;
     Frame shown_;
     bool pausedByKey_ = false;
@@ -344,6 +363,7 @@ class WindowBackend : public Backend {
     bool paused_ = false;
     int64_t pausedAt_ = 0;
     int64_t pausedTotal_ = 0;
+    bool replayHeld_ = false;
     bool cursorShown_ = true;
     int64_t lastMotion_ = 0;
     std::chrono::steady_clock::time_point lastPresent_;
@@ -527,6 +547,10 @@ bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
 
 const char* windowPresentationPath() {
     return liveWindow ? liveWindow->presentationPath() : "";
+}
+
+void useVirtualWindowClock() {
+    virtualClockAsked = true;
 }
 
 int64_t windowLastPresentNs() {

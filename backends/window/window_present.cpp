@@ -185,10 +185,13 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
     } else if (prompt_)
         drawLabel(source_.data(), sourceWidth_, ANY_KEY_LABEL,
                   sourceHeight_ * ANY_KEY_LABEL_FROM_TOP / 4);
+    // Each line of a label with room for its shadow.
+    int scale = std::max(1, sourceWidth_ / SCREEN_WIDTH);
+    int lineHeight = (TEXT_GLYPH_HEIGHT + 2) * scale;
+    if (!caption_.empty())
+        drawLabel(source_.data(), sourceWidth_, caption_.c_str(), lineHeight / 2 + scale);
     if (!notice_.empty()) {
-        // Line by line from the bottom up, each with room for its shadow.
-        int scale = std::max(1, sourceWidth_ / SCREEN_WIDTH);
-        int lineHeight = (TEXT_GLYPH_HEIGHT + 2) * scale;
+        // Line by line from the bottom up.
         int centreY = sourceHeight_ - lineHeight / 2 - scale;
         size_t end = notice_.size();
         while (end != std::string::npos && centreY > lineHeight / 2) {

@@ -64,6 +64,9 @@ class Presenter {
     // The notice's time is up at this refresh: the frame must be presented
     // again to take it away.
     bool noticeEnds(int64_t refresh) const { return !notice_.empty() && refresh >= noticeUntil_; }
+    // A line over the top of the picture until it is changed again (empty:
+    // none), never part of a frame: a replay's speed.
+    void caption(const std::string& line) { caption_ = line; }
     // The last frame again, for a resized or uncovered window.
     void repeat();
     // The window's pixels as last presented (ARGB), for the tests.
@@ -83,6 +86,7 @@ class Presenter {
     bool paused_ = false;
     bool prompt_ = false;
     std::string notice_;
+    std::string caption_;
     int64_t noticeUntil_ = 0;
     PictureScale scale_ = PictureScale::Sharp;
     FlashLimiter limiter_;

@@ -10,3 +10,8 @@ bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 // last present ended (steady clock, nanoseconds since its epoch).
 const char* windowPresentationPath();
 int64_t windowLastPresentNs();
+// Every window made from now on keeps a virtual clock: it stands still
+// while the machine runs and moves on by each wait (a quarter of a second at
+// the most) instead of waiting, so that a test counts the window's refreshes
+// whatever the host's speed.
+void useVirtualWindowClock();
