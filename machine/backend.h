@@ -30,10 +30,11 @@ class Backend {
     // where this backend keeps them. False when they could not be kept; the
     // ones kept before are then still there.
     virtual bool keepFiles() { return true; }
-    // A replay's viewer controls, for a backend that shows the run: held
-    // (shown as its own pause is) and how many times the recorded pace it
-    // goes. Drawn over the picture only, never part of the game's screen,
-    // the dumps or a screenshot.
+    // For a backend that shows a replay, at its start and at each change of
+    // the viewer's controls: held (shown as its own pause is) and how many
+    // times the recorded pace it goes. The keys are then the viewer's, whose
+    // held keys do not repeat. Drawn over the picture only, never part of
+    // the game's screen, the dumps or a screenshot.
     virtual void showReplay(bool /*held*/, int /*speed*/) {}
 };
 

@@ -25,6 +25,9 @@ constexpr size_t MAX_RECORDING_BYTES = size_t{1} << 30;
 constexpr int STATUS_BAD_RECORDING = 2;
 // The speeds a viewer can choose, by their digit keys.
 constexpr int SPEEDS[] = {1, 2, 4, 8};
+// The window dims a held replay: a hold that came and went faster than this
+// would flash more than three times a second.
+constexpr int64_t HOLD_GAP_NS = NS_PER_SECOND / 3;
 
 enum class Call { Clock, Wait, TimeOfDay };
 
@@ -60,6 +63,8 @@ class ReplayBackend : public Backend {
         : path_(path), pace_(pace), recording_(std::move(recording)) {
         liveReplay = this;
         catchUpFiles();
+        if (pace_)
+            pace_->showReplay(false, 1);
     }
 
     int64_t now() override {
@@ -117,11 +122,12 @@ class ReplayBackend : public Backend {
             stopAsked_ = true;
         else if (press.scan == SCAN_R)
             restartAsked_ = true;
-        else if (press.scan == SCAN_SPACE)
-            pacing_.hold(!pacing_.held(), pace_->now(), last_);
-        else if (const int* speed =
-                     std::find(std::begin(SPEEDS), std::end(SPEEDS), press.character - '0');
-                 speed != std::end(SPEEDS))
+        else if (press.scan == SCAN_SPACE && pace_->now() - lastHold_ >= HOLD_GAP_NS) {
+            lastHold_ = pace_->now();
+            pacing_.hold(!pacing_.held(), lastHold_, last_);
+        } else if (const int* speed =
+                       std::find(std::begin(SPEEDS), std::end(SPEEDS), press.character - '0');
+                   speed != std::end(SPEEDS))
             pacing_.setSpeed(*speed, pace_->now(), last_);
         else
             return false;
@@ -333,6 +339,7 @@ class ReplayBackend : public Backend {
     bool stopAsked_ = false;
     bool restartAsked_ = false;
     ReplayPace pacing_;
+    int64_t lastHold_ = -HOLD_GAP_NS;
     bool stopping_ = false;
     bool ending_ = false;
     bool endReached_ = false;

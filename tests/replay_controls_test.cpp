@@ -31,18 +31,39 @@ struct Control {
     int64_t refresh; // of the window
     SDL_Scancode position;
     SDL_Keycode symbol;
+    bool repeat = false; // the key held down
 };
 
 std::string runDir;
 
+// What the window showed at a refresh, beside the game's screen then.
+struct Look {
+    double light = 0; // of the window's picture, the game's screen's being 1
+    int ink = 0;      // white dots in the band a caption takes at the top
+};
+
+double lightOf(const std::vector<uint32_t>& pixels) {
+    double sum = 0;
+    for (uint32_t colour : pixels)
+        sum += ((colour >> 16) & 255) + ((colour >> 8) & 255) + (colour & 255);
+    return sum / static_cast<double>(pixels.size());
+}
+
+constexpr int CAPTION_ROWS = 16; // of the smallest window's 240
+// Twice the recorded run at its pace, and every hold of the tests.
+constexpr int64_t LONGEST_REPLAY_REFRESHES = 4000;
+
 // Between the replay and its window: the viewer, who presses the keys as the
 // window's refreshes come, and the camera, which notes at each refresh the
-// run's clock and counts the flashes of what the window shows and of what
-// the game's screen holds.
+// run's clock, counts the flashes of what the window shows and of what the
+// game's screen holds when filming, and looks at the window at the given
+// refreshes.
 class Viewer : public Backend {
   public:
-    Viewer(Backend* window, std::vector<Control> controls, bool filming)
-        : window_(window), controls_(std::move(controls)), filming_(filming) {}
+    Viewer(Backend* window, std::vector<Control> controls, bool filming,
+           std::vector<int64_t> lookAt)
+        : window_(window), controls_(std::move(controls)), filming_(filming),
+          lookAt_(std::move(lookAt)) {}
     int64_t now() override {
         look();
         return window_->now();
@@ -61,16 +82,21 @@ class Viewer : public Backend {
     int64_t runNs = 0;          // the run's clock as the game last read it
     std::vector<int64_t> runAt; // at each refresh of the window
     FlashCount shown, game;
+    std::vector<Look> looks;
 
   private:
     void look() {
         int64_t refresh = refreshIndex(window_->now());
+        if (refresh > LONGEST_REPLAY_REFRESHES) {
+            std::fputs("the replay is held for good\n", stderr);
+            std::_Exit(4);
+        }
         while (static_cast<int64_t>(runAt.size()) <= refresh) {
             runAt.push_back(runNs);
-            if (!filming_)
+            bool looking = std::find(lookAt_.begin(), lookAt_.end(), refresh) != lookAt_.end();
+            if (!filming_ && !looking)
                 continue;
             Shown pixels = readShown();
-            shown.show(pixels.pixels, pixels.width, pixels.height, refresh);
             Frame frame;
             frame.text = textMode;
             std::memcpy(frame.screen, FrameBuffer, sizeof frame.screen);
@@ -78,16 +104,35 @@ class Viewer : public Backend {
             std::memcpy(frame.page, textPage, sizeof frame.page);
             int width = 0, height = 0;
             frameColours(frame, colours_, width, height);
-            game.show(colours_, width, height, refresh);
+            if (filming_) {
+                shown.show(pixels.pixels, pixels.width, pixels.height, refresh);
+                game.show(colours_, width, height, refresh);
+            }
+            if (looking) {
+                Look look{lightOf(pixels.pixels) / lightOf(colours_), 0};
+                for (int y = 0; y < CAPTION_ROWS; y++)
+                    for (int x = 0; x < pixels.width; x++)
+                        look.ink += pixels.at(x, y) == WHITE;
+                looks.push_back(look);
+            }
         }
-        for (; next_ < controls_.size() && controls_[next_].refresh <= refresh; next_++)
-            pushKey(controls_[next_].position, controls_[next_].symbol);
+        for (; next_ < controls_.size() && controls_[next_].refresh <= refresh; next_++) {
+            const Control& control = controls_[next_];
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.repeat = control.repeat;
+            event.key.keysym.scancode = control.position;
+            event.key.keysym.sym = control.symbol;
+            SDL_PushEvent(&event);
+        }
     }
 
     Backend* window_;
     std::vector<Control> controls_;
     size_t next_ = 0;
     bool filming_;
+    std::vector<int64_t> lookAt_;
     std::vector<uint32_t> colours_;
 };
 
@@ -111,7 +156,8 @@ class RunClock : public Backend {
 
 // The child: the replay as main runs it in a window, with the viewer's keys;
 // at the end the state dump and the camera's notes go to runDir.
-[[noreturn]] void replayInTheWindow(const std::vector<Control>& controls, bool filming) {
+[[noreturn]] void replayInTheWindow(const std::vector<Control>& controls, bool filming,
+                                    const std::vector<int64_t>& lookAt) {
     std::string error;
     if (!loadReplay({RECORDING, KAPLIX_VERSION, ""}, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -128,7 +174,7 @@ class RunClock : public Backend {
         std::fprintf(stderr, "no window: %s\n", error.c_str());
         std::exit(3);
     }
-    viewer = new Viewer(window, controls, filming);
+    viewer = new Viewer(window, controls, filming, lookAt);
     useBackend(new RunClock(createReplayBackend(viewer)));
     setDataDirectories({KAPLIX_PICTURE_DIR});
     setEndHandler([](EndReason reason) {
@@ -138,6 +184,9 @@ class RunClock : public Backend {
             std::fprintf(stderr, "cannot write the dump: %s\n", why.c_str());
         std::ofstream notes(runDir + "/notes.txt");
         notes << viewer->shown.flashes() << ' ' << viewer->game.flashes() << '\n';
+        notes << viewer->looks.size() << '\n';
+        for (const Look& look : viewer->looks)
+            notes << look.light << ' ' << look.ink << '\n';
         for (int64_t ns : viewer->runAt)
             notes << ns << '\n';
     });
@@ -152,6 +201,7 @@ struct Replayed {
     std::vector<int64_t> runAt; // the run's clock at each refresh of the window
     int shownFlashes = 0;       // the most in a second, on the window
     int gameFlashes = 0;        // and on the game's screen at the same refreshes
+    std::vector<Look> looks;
 };
 
 class ReplayControls : public ::testing::Test {
@@ -168,9 +218,10 @@ class ReplayControls : public ::testing::Test {
 
     // The run replayed to its end with the viewer's keys, the flashes
     // counted when filming.
-    Replayed replay(const std::vector<Control>& controls, bool filming = false) {
+    Replayed replay(const std::vector<Control>& controls, bool filming = false,
+                    const std::vector<int64_t>& lookAt = {}) {
         std::filesystem::remove(runDir + "/replayed.json");
-        EXPECT_EXIT(replayInTheWindow(controls, filming), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(replayInTheWindow(controls, filming, lookAt), ::testing::ExitedWithCode(0), "");
         Replayed replayed;
         std::string state = readFile(runDir + "/replayed.json");
         if (state.empty()) {
@@ -180,6 +231,11 @@ class ReplayControls : public ::testing::Test {
         replayed.state = nlohmann::json::parse(state);
         std::ifstream notes(runDir + "/notes.txt");
         notes >> replayed.shownFlashes >> replayed.gameFlashes;
+        size_t looks = 0;
+        notes >> looks;
+        replayed.looks.resize(looks);
+        for (Look& look : replayed.looks)
+            notes >> look.light >> look.ink;
         for (int64_t ns; notes >> ns;)
             replayed.runAt.push_back(ns);
         return replayed;
@@ -197,7 +253,7 @@ class ReplayControls : public ::testing::Test {
 constexpr int64_t READ_GAP_NS = 100 * NS_PER_MS;
 
 constexpr Control press(int64_t refresh, SDL_Scancode position, SDL_Keycode symbol) {
-    return {refresh, position, symbol};
+    return {refresh, position, symbol, false};
 }
 // Once its points are checked, the rest of a run goes by eight times as fast.
 constexpr Control eightTimesAt(int64_t refresh) {
@@ -206,16 +262,32 @@ constexpr Control eightTimesAt(int64_t refresh) {
 
 } // namespace
 
-TEST_F(ReplayControls, SpaceHoldsTheRunAndLetsItGoOnFromWhereItStood) {
+// Held, the window dims the picture with "Paused" over it; a speed chosen
+// meanwhile is named at the top, and the recorded pace named by nothing. The
+// Space held down, or pressed again at once, does not let it go on: the dim
+// coming and going would flash.
+TEST_F(ReplayControls, SpaceHoldsTheRunDimmedAndLetsItGoOnFromWhereItStood) {
     nlohmann::json headless = replayKaplix(RECORDING).state;
     Replayed replayed = replay({press(300, SDL_SCANCODE_SPACE, SDLK_SPACE),
-                                press(500, SDL_SCANCODE_SPACE, SDLK_SPACE), eightTimesAt(701)});
+                                press(310, SDL_SCANCODE_SPACE, SDLK_SPACE),
+                                {330, SDL_SCANCODE_SPACE, SDLK_SPACE, true},
+                                press(350, SDL_SCANCODE_4, SDLK_4),
+                                press(450, SDL_SCANCODE_1, SDLK_1),
+                                press(500, SDL_SCANCODE_SPACE, SDLK_SPACE),
+                                eightTimesAt(701)},
+                               false, {299, 340, 360, 460});
     int64_t held = at(replayed, 301);
     EXPECT_NEAR(held, refreshStart(300), READ_GAP_NS);
     EXPECT_EQ(at(replayed, 400), held);
     EXPECT_EQ(at(replayed, 499), held);
     EXPECT_NEAR(at(replayed, 700), refreshStart(500), READ_GAP_NS);
     EXPECT_EQ(replayed.state, headless);
+
+    ASSERT_EQ(replayed.looks.size(), 4u);
+    EXPECT_GT(replayed.looks[0].light, 0.8) << "going, the window shows the game's screen";
+    EXPECT_LT(replayed.looks[1].light, 0.6) << "held, it is dimmed";
+    EXPECT_GT(replayed.looks[2].ink, replayed.looks[1].ink) << "four times the pace is named";
+    EXPECT_EQ(replayed.looks[3].ink, replayed.looks[1].ink) << "the recorded pace is not";
 }
 
 TEST_F(ReplayControls, AFasterSpeedReachesALaterPointInTheSameRefreshesAndTheSameEnd) {
@@ -257,7 +329,7 @@ TEST_F(ReplayControls, AtEightTimesThePaceTheWindowStillFlashesThreeTimesASecond
 // fresh start at once: the end handler never runs, so no dump is written.
 TEST_F(ReplayControls, RStartsAgainWithoutEndingTheRun) {
     std::filesystem::remove(runDir + "/replayed.json");
-    EXPECT_EXIT(replayInTheWindow({press(200, SDL_SCANCODE_R, SDLK_r)}, false),
+    EXPECT_EXIT(replayInTheWindow({press(200, SDL_SCANCODE_R, SDLK_r)}, false, {}),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(std::filesystem::exists(runDir + "/replayed.json"));
 }

@@ -132,6 +132,7 @@ class WindowBackend : public Backend {
     // A held replay is shown as the window's own pause is, though the
     // window's clock goes on: the replay is what holds the game.
     void showReplay(bool held, int speed) override {
+        replaying_ = true;
         replayHeld_ = held;
         presenter_->caption(speed == 1 ? "" : "Replay at " + std::to_string(speed) + "x");
         presenter_->present(shown_, paused_ || replayHeld_, lastRefresh_);
@@ -263,7 +264,9 @@ class WindowBackend : public Backend {
             }
             return;
         }
-        if (press)
+        // A replay's viewer holding Space must not hold and free it again
+        // and again.
+        if (press && !(repeat && replaying_))
             pushKeyPress(*press);
     }
 
@@ -363,6 +366,7 @@ class WindowBackend : public Backend {
     bool paused_ = false;
     int64_t pausedAt_ = 0;
     int64_t pausedTotal_ = 0;
+    bool replaying_ = false;
     bool replayHeld_ = false;
     bool cursorShown_ = true;
     int64_t lastMotion_ = 0;
