@@ -15,6 +15,7 @@
 #include "machine/backend.h"
 #include "machine/file_services.h"
 #include "machine/quoted.h"
+#include "machine/restart.h"
 #include "machine/run.h"
 #include "machine/timing.h"
 #include "replay/record_backend.h"
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
         setup.timeOfDay = options.timeOfDay;
         backend = createHeadlessBackend(setup);
     } else {
+        // The viewer's R shows the replay again from its start.
+        if (replaying)
+            keepCommandLine(argv);
         backend = openWindow(options, moduleDirectories(), KAPLIX_VERSION, error);
         if (!backend) {
             std::fprintf(stderr, "kaplix: cannot open a window: %s\n", error.c_str());

@@ -30,6 +30,12 @@ class Backend {
     // where this backend keeps them. False when they could not be kept; the
     // ones kept before are then still there.
     virtual bool keepFiles() { return true; }
+    // For a backend that shows a replay, at its start and at each change of
+    // the viewer's controls: held (shown as its own pause is) and how many
+    // times the recorded pace it goes. The keys are then the viewer's, whose
+    // held keys do not repeat. Drawn over the picture only, never part of
+    // the game's screen, the dumps or a screenshot.
+    virtual void showReplay(bool /*held*/, int /*speed*/) {}
 };
 
 // Shared display state, read by the backends when they show a frame.

@@ -8,9 +8,11 @@
 #include "machine/file_services.h"
 #include "machine/named_files.h"
 #include "machine/quoted.h"
+#include "machine/restart.h"
 #include "machine/run.h"
 #include "machine/timing.h"
 #include "replay/recording.h"
+#include "replay/replay_pace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +23,11 @@ namespace {
 // Beyond this the file cannot be a recording of a run on this machine.
 constexpr size_t MAX_RECORDING_BYTES = size_t{1} << 30;
 constexpr int STATUS_BAD_RECORDING = 2;
+// The speeds a viewer can choose, by their digit keys.
+constexpr int SPEEDS[] = {1, 2, 4, 8};
+// The window dims a held replay: a hold that came and went faster than this
+// would flash more than three times a second.
+constexpr int64_t HOLD_GAP_NS = NS_PER_SECOND / 3;
 
 enum class Call { Clock, Wait, TimeOfDay };
 
@@ -56,6 +63,8 @@ class ReplayBackend : public Backend {
         : path_(path), pace_(pace), recording_(std::move(recording)) {
         liveReplay = this;
         catchUpFiles();
+        if (pace_)
+            pace_->showReplay(false, 1);
     }
 
     int64_t now() override {
@@ -105,11 +114,26 @@ class ReplayBackend : public Backend {
 
     void look(bool looking) { looking_ = looking; }
 
+    // The viewer's keys are the replay's controls, never the game's.
     bool letThrough(KeyPress press) {
         if (delivering_)
             return true;
-        if (press.scan == SCAN_ESC)
+        if (!pace_)
+            return false;
+        if (press.scan == SCAN_ESC || press.scan == SCAN_Q)
             stopAsked_ = true;
+        else if (press.scan == SCAN_R)
+            restartAsked_ = true;
+        else if (press.scan == SCAN_SPACE && pace_->now() - lastHold_ >= HOLD_GAP_NS) {
+            lastHold_ = pace_->now();
+            pacing_.hold(!pacing_.held(), lastHold_, last_);
+        } else if (const int* speed =
+                       std::find(std::begin(SPEEDS), std::end(SPEEDS), press.character - '0');
+                   speed != std::end(SPEEDS))
+            pacing_.setSpeed(*speed, pace_->now(), last_);
+        else
+            return false;
+        pace_->showReplay(pacing_.held(), pacing_.speed());
         return false;
     }
 
@@ -240,17 +264,28 @@ class ReplayBackend : public Backend {
         }
     }
 
+    // Held, or far ahead, the wait looks at the viewer's keys at each of
+    // the window's refreshes.
     void pace(int64_t t) {
         if (!pace_)
             return;
-        while (pace_->now() < t) {
-            pace_->sleepUntil(t, false);
+        for (;;) {
+            int64_t now = pace_->now(), due = pacing_.due(t);
+            if (now >= due)
+                return;
+            pace_->sleepUntil(std::min(due, refreshStart(refreshIndex(now) + 1)), false);
             stopIfAsked();
         }
     }
 
+    // A run seen again from the start is a fresh process: nothing of this
+    // one carries over, and this one writes no dumps.
     void stopIfAsked() {
-        if (stopping_ || ending_ || !(stopAsked_ || (quitRequested() && !recordedQuit_)))
+        if (stopping_ || ending_)
+            return;
+        if (restartAsked_)
+            restartProgram();
+        if (!(stopAsked_ || (quitRequested() && !recordedQuit_)))
             return;
         std::fprintf(stderr, "kaplix: the replay of %s was stopped\n", path_.c_str());
         stop(0);
@@ -304,6 +339,9 @@ class ReplayBackend : public Backend {
     bool delivering_ = false;
     bool recordedQuit_ = false;
     bool stopAsked_ = false;
+    bool restartAsked_ = false;
+    ReplayPace pacing_;
+    int64_t lastHold_ = -HOLD_GAP_NS;
     bool stopping_ = false;
     bool ending_ = false;
     bool endReached_ = false;

@@ -56,6 +56,8 @@ WindowBackend* liveWindow = nullptr;
 bool displayGone = false;
 // Set at the machine's first poll: from then on a game is running.
 bool windowInUse = false;
+// For the tests: see window_test_hooks.h.
+bool virtualClockAsked = false;
 
 class WindowBackend : public Backend {
   public:
@@ -63,8 +65,8 @@ class WindowBackend : public Backend {
                   const std::string& placeFile, const WindowPlace& windowed,
                   const std::string& hintsFile)
         : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
-          start_(std::chrono::steady_clock::now()), placeFile_(placeFile), windowed_(windowed),
-          hintsFile_(hintsFile) {
+          start_(std::chrono::steady_clock::now()), virtualClock_(virtualClockAsked),
+          placeFile_(placeFile), windowed_(windowed), hintsFile_(hintsFile) {
         liveWindow = this;
         gamesStarted_ = keptGamesStarted();
         presenter_->offerTitleHint(gamesStarted_ < GAMES_WITH_TITLE_HINT);
@@ -121,7 +123,7 @@ class WindowBackend : public Backend {
             // has caught up with the screen, and a notice goes when its time is up.
             if (screenChanged() || presenter_->holding() || presenter_->noticeEnds(refresh)) {
                 takeFrame();
-                presenter_->present(shown_, false, refresh);
+                presenter_->present(shown_, replayHeld_, refresh);
                 lastPresent_ = std::chrono::steady_clock::now();
             }
         }
@@ -139,6 +141,16 @@ class WindowBackend : public Backend {
     }
 
     const char* presentationPath() const { return presenter_->path(); }
+
+    // A held replay is shown as the window's own pause is, though the
+    // window's clock goes on: the replay is what holds the game.
+    void showReplay(bool held, int speed) override {
+        replaying_ = true;
+        replayHeld_ = held;
+        presenter_->leaveOutHints();
+        presenter_->caption(speed == 1 ? "" : "Replay at " + std::to_string(speed) + "x");
+        presenter_->present(shown_, paused_ || replayHeld_, lastRefresh_);
+    }
 
     // At the quit (or when the window is closed by its owner): a failed
     // write costs the next start its place and nothing else.
@@ -178,10 +190,10 @@ class WindowBackend : public Backend {
     }
 
     // A game starts when play follows the title, the fades between them
-    // waiting for nothing. The count is kept only until the hint is done
-    // with: after that, no file is written.
+    // waiting for nothing; a replayed one is no start of the player's. The count is kept only until
+    // the hint is done with: after that, no file is written.
     void noteGameStart() {
-        if (awaiting == Awaiting::Nothing || awaiting == lastAwaiting_)
+        if (replaying_ || awaiting == Awaiting::Nothing || awaiting == lastAwaiting_)
             return;
         Awaiting before = lastAwaiting_;
         lastAwaiting_ = awaiting;
@@ -200,6 +212,8 @@ class WindowBackend : public Backend {
     }
 
     int64_t hostNow() const {
+        if (virtualClock_)
+            return virtualNow_;
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - start_)
             .count();
@@ -229,6 +243,10 @@ class WindowBackend : public Backend {
         int64_t remaining = wake - hostNow();
         if (remaining <= 0)
             return;
+        if (virtualClock_) {
+            virtualNow_ += std::min<int64_t>(remaining, WAIT_SLICE_MS * NS_PER_MS);
+            return;
+        }
         int64_t ms = std::min<int64_t>(remaining / NS_PER_MS - 1, WAIT_SLICE_MS);
         if (displayGone) {
             std::this_thread::sleep_for(
@@ -359,7 +377,11 @@ class WindowBackend : public Backend {
         }
         if (!press)
             return;
-        if (bound)
+        // A replay's viewer holding Space must not hold and free it again
+        // and again.
+        if (repeat && replaying_)
+            return;
+        if (bound && !replaying_)
             holdKey(key.scancode, *press, now());
         if (awaitsTypedText(key))
             awaited_ = press;
@@ -425,7 +447,7 @@ class WindowBackend : public Backend {
         else
             pausedTotal_ += hostNow() - pausedAt_;
         paused_ = paused;
-        presenter_->present(shown_, paused_, lastRefresh_);
+        presenter_->present(shown_, paused_ || replayHeld_, lastRefresh_);
     }
 
     // Fullscreen and a maximised window cover the place the window had;
@@ -470,6 +492,8 @@ class WindowBackend : public Backend {
     std::unique_ptr<Presenter> presenter_;
     bool pauseOnFocusLoss_;
     std::chrono::steady_clock::time_point start_;
+    bool virtualClock_;
+    int64_t virtualNow_ = 0;
     int64_t lastRefresh_ = 0;
     Frame shown_;
     bool pausedByKey_ = false;
@@ -478,6 +502,8 @@ class WindowBackend : public Backend {
     bool paused_ = false;
     int64_t pausedAt_ = 0;
     int64_t pausedTotal_ = 0;
+    bool replaying_ = false;
+    bool replayHeld_ = false;
     bool cursorShown_ = true;
     int64_t lastMotion_ = 0;
     std::chrono::steady_clock::time_point lastPresent_;
@@ -673,6 +699,10 @@ bool windowKeyHelpShown() {
 
 const char* windowPresentationPath() {
     return liveWindow ? liveWindow->presentationPath() : "";
+}
+
+void useVirtualWindowClock() {
+    virtualClockAsked = true;
 }
 
 int64_t windowLastPresentNs() {

@@ -231,7 +231,7 @@ void Presenter::repeat() {
 // copy of the row above (the same picture row, enlarged) or made afresh.
 void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
     source_ = shown_;
-    hintShown_ = paused_ || text_ || prompt_ ? "" : overlayHint(awaiting_, newcomer_);
+    hintShown_ = !hints_ || paused_ || text_ || prompt_ ? "" : overlayHint(awaiting_, newcomer_);
     if (paused_) {
         for (uint32_t& colour : source_)
             colour = dimmed(colour);
@@ -251,6 +251,9 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             source_[i] = dimmed(source_[i]);
         drawLines(source_.data(), sourceWidth_, sourceHeight_, hintShown_, HINT_MARGIN);
     }
+    if (!caption_.empty())
+        drawLabel(source_.data(), sourceWidth_, caption_.c_str(),
+                  lineHeight(labelScale(sourceWidth_)) / 2 + labelScale(sourceWidth_));
     if (!notice_.empty()) {
         // Line by line from the bottom up, each with room for its shadow.
         int step = lineHeight(labelScale(sourceWidth_));

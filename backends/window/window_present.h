@@ -59,6 +59,8 @@ class Presenter {
     // Whether the title's hint is still shown (backends/window/window_hints.h);
     // the window backend says so before it presents.
     void offerTitleHint(bool newcomer) { newcomer_ = newcomer; }
+    // Called when a replay starts: its viewer presses none of the game's keys.
+    void leaveOutHints() { hints_ = false; }
     // The key help over the dimmed picture in place of "Paused"; the window
     // backend holds the machine while it is up.
     void showKeyHelp(bool shown) { keyHelp_ = shown; }
@@ -75,6 +77,9 @@ class Presenter {
     // The notice's time is up at this refresh: the frame must be presented
     // again to take it away.
     bool noticeEnds(int64_t refresh) const { return !notice_.empty() && refresh >= noticeUntil_; }
+    // A line over the top of the picture until it is changed again (empty:
+    // none), never part of a frame: a replay's speed.
+    void caption(const std::string& line) { caption_ = line; }
     // The last frame again, for a resized or uncovered window.
     void repeat();
     // The window's pixels as last presented (ARGB), for the tests.
@@ -94,11 +99,13 @@ class Presenter {
     bool paused_ = false;
     bool prompt_ = false;
     bool newcomer_ = false;
+    bool hints_ = true;
     bool keyHelp_ = false;
     Awaiting awaiting_ = Awaiting::Nothing;
     bool text_ = false;
     std::string hintShown_;
     std::string notice_;
+    std::string caption_;
     int64_t noticeUntil_ = 0;
     PictureScale scale_ = PictureScale::Sharp;
     FlashLimiter limiter_;

@@ -15,3 +15,8 @@ int64_t windowLastPresentNs();
 // key help is up.
 std::string windowHintShown();
 bool windowKeyHelpShown();
+// Every window made from now on keeps a virtual clock: it stands still
+// while the machine runs and moves on by each wait (a quarter of a second at
+// the most) instead of waiting, so that a test counts the window's refreshes
+// whatever the host's speed.
+void useVirtualWindowClock();
