@@ -58,13 +58,14 @@ bool isFlashSwing(uint32_t from, uint32_t to) {
     return (a.saturatedRed || b.saturatedRed) && std::abs(a.red - b.red) > RED_SWING;
 }
 
-void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
+void FlashLimiter::start(const uint8_t* indices, int width, int height) {
     width_ = width;
     height_ = height;
     size_t size = static_cast<size_t>(width) * height;
-    shown_.assign(pixels, pixels + size);
-    given_.assign(pixels, pixels + size);
-    before_.assign(pixels, pixels + size);
+    shown_.assign(indices, indices + size);
+    given_.assign(indices, indices + size);
+    before_.assign(indices, indices + size);
+    givenColours_ = newest_;
     Block fresh;
     std::fill(std::begin(fresh.returns), std::end(fresh.returns), LONG_AGO);
     fresh.lastSwing = LONG_AGO;
@@ -74,6 +75,8 @@ void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
     fresh.frameSwing = LONG_AGO;
     fresh.stillFrames = SETTLE_REFRESHES;
     fresh.held = false;
+    fresh.shown = newest_;
+    fresh.before = newest_;
     blocks_.assign(COLUMNS * ROWS, fresh);
 }
 
@@ -83,7 +86,7 @@ FlashLimiter::Bounds FlashLimiter::boundsOf(int block) const {
             (row + 1) * height_ / ROWS};
 }
 
-bool FlashLimiter::swings(uint32_t from, uint32_t to) {
+inline bool FlashLimiter::swings(uint32_t from, uint32_t to) {
     if (from == to)
         return false;
     uint64_t pair = (static_cast<uint64_t>(from) << 32) | to;
@@ -95,24 +98,44 @@ bool FlashLimiter::swings(uint32_t from, uint32_t to) {
     return entry.swing;
 }
 
-bool FlashLimiter::blockSwings(int block, const uint32_t* from, const uint32_t* to) {
+// A pixel that keeps its index swings as its colour does from the older
+// palette to the newest: judged once per index.
+inline bool FlashLimiter::sameIndexSwings(const Palette& from, uint8_t index) {
+    if (from.judgedFor != generation_) {
+        std::memset(from.sameIndex, 0, sizeof from.sameIndex);
+        from.judgedFor = generation_;
+    }
+    uint8_t& judged = from.sameIndex[index];
+    if (judged == 0)
+        judged = swings(from.colours[index], newest_->colours[index]) ? 2 : 1;
+    return judged == 2;
+}
+
+bool FlashLimiter::blockSwings(int block, const uint8_t* from, const Palette& fromColours,
+                               const uint8_t* to) {
     Bounds bounds = boundsOf(block);
     int stepX = std::max(1, width_ / SAMPLES_ACROSS), stepY = std::max(1, height_ / SAMPLES_DOWN);
+    bool samePalette = &fromColours == newest_.get();
+    const uint32_t* toColours = newest_->colours;
     int samples = 0, swinging = 0;
     for (int y = bounds.y0 + stepY / 2; y < bounds.y1; y += stepY)
         for (int x = bounds.x0 + stepX / 2; x < bounds.x1; x += stepX) {
             size_t at = static_cast<size_t>(y) * width_ + x;
+            uint8_t a = from[at], b = to[at];
             samples++;
-            swinging += swings(from[at], to[at]);
+            if (a != b)
+                swinging += swings(fromColours.colours[a], toColours[b]);
+            else if (!samePalette)
+                swinging += sameIndexSwings(fromColours, a);
         }
     return samples > 0 && swinging * 10 >= samples;
 }
 
-void FlashLimiter::copyBlock(int block, const uint32_t* from, uint32_t* to) const {
+void FlashLimiter::copyBlock(int block, const uint8_t* from, uint8_t* to) const {
     Bounds bounds = boundsOf(block);
     for (int y = bounds.y0; y < bounds.y1; y++) {
         size_t at = static_cast<size_t>(y) * width_ + bounds.x0;
-        std::memcpy(to + at, from + at, (bounds.x1 - bounds.x0) * sizeof(uint32_t));
+        std::memcpy(to + at, from + at, bounds.x1 - bounds.x0);
     }
 }
 
@@ -122,16 +145,38 @@ bool FlashLimiter::mayRelease(const Block& block, int64_t refresh) const {
     return setting_ == FlashSetting::General && refresh - block.lastSwing >= PACE_REFRESHES;
 }
 
-void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refresh) {
+void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int width, int height,
+                          int64_t refresh, uint32_t* shown) {
     refresh = std::max(refresh, refresh_);
     refresh_ = refresh;
-    if (width != width_ || height != height_) {
-        start(pixels, width, height);
-        return;
+    if (!newest_ || std::memcmp(newest_->colours, palette, sizeof newest_->colours) != 0) {
+        auto colours = std::make_shared<Palette>();
+        std::memcpy(colours->colours, palette, sizeof colours->colours);
+        newest_ = std::move(colours);
+        generation_++;
     }
+    if (width != width_ || height != height_)
+        start(indices, width, height);
+    else
+        judge(indices, refresh);
+    size_t size = static_cast<size_t>(width) * height;
+    std::memcpy(given_.data(), indices, size);
+    givenColours_ = newest_;
+    for (int b = 0; b < COLUMNS * ROWS; b++) {
+        Bounds bounds = boundsOf(b);
+        const uint32_t* colours = blocks_[b].shown->colours;
+        for (int y = bounds.y0; y < bounds.y1; y++) {
+            size_t at = static_cast<size_t>(y) * width_;
+            for (int x = bounds.x0; x < bounds.x1; x++)
+                shown[at + x] = colours[shown_[at + x]];
+        }
+    }
+}
+
+void FlashLimiter::judge(const uint8_t* pixels, int64_t refresh) {
     for (int b = 0; b < COLUMNS * ROWS; b++) {
         Block& block = blocks_[b];
-        if (blockSwings(b, given_.data(), pixels)) {
+        if (blockSwings(b, given_.data(), *givenColours_, pixels)) {
             block.frameSwing = refresh;
             block.stillFrames = 0;
         } else
@@ -140,13 +185,14 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
             block.held = false;
             block.released = true;
         }
-        if (!blockSwings(b, shown_.data(), pixels)) {
+        if (!blockSwings(b, shown_.data(), *block.shown, pixels)) {
             copyBlock(b, pixels, shown_.data());
+            block.shown = newest_;
             continue;
         }
         // Swinging back to what it showed before its last swing, the block
         // would complete a flash.
-        bool flash = !blockSwings(b, before_.data(), pixels);
+        bool flash = !blockSwings(b, before_.data(), *block.before, pixels);
         int64_t since = refresh - block.lastSwing;
         bool quick = flash && since <= STROBE_REFRESHES;
         bool repeated = flash && block.lastWasFlash &&
@@ -171,12 +217,11 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
         block.lastWasCatchUp = block.released;
         block.released = false;
         copyBlock(b, shown_.data(), before_.data());
+        block.before = block.shown;
         copyBlock(b, pixels, shown_.data());
+        block.shown = newest_;
         block.held = repeated;
     }
-    size_t size = static_cast<size_t>(width) * height;
-    std::memcpy(given_.data(), pixels, size * sizeof(uint32_t));
-    std::memcpy(pixels, shown_.data(), size * sizeof(uint32_t));
 }
 
 bool FlashLimiter::holding() const {

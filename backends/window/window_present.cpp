@@ -125,6 +125,24 @@ void frameColours(const Frame& frame, std::vector<uint32_t>& pixels, int& width,
         pixels[i] = colours[frame.screen[i]];
 }
 
+const uint8_t* frameIndices(const Frame& frame, std::vector<uint8_t>& page,
+                            uint32_t (&colours)[FlashLimiter::PALETTE_SIZE], int& width,
+                            int& height) {
+    for (int i = 0; i < FlashLimiter::PALETTE_SIZE; i++)
+        colours[i] = hostColour(&frame.palette[3 * i]);
+    if (!frame.text) {
+        width = SCREEN_WIDTH;
+        height = SCREEN_HEIGHT;
+        return frame.screen;
+    }
+    width = TEXT_SCREEN_WIDTH;
+    height = TEXT_SCREEN_HEIGHT;
+    page.resize(static_cast<size_t>(width) * height);
+    renderTextPage(frame.page, static_cast<uint8_t>(TEXT_PAPER), static_cast<uint8_t>(TEXT_INK),
+                   page.data());
+    return page.data();
+}
+
 SDL_Rect pictureRect(int width, int height, PictureScale scale) {
     SDL_Rect rect;
     int multiple = std::min(width / SCREEN_WIDTH, height / INTEGER_ROWS_STEP);
@@ -153,8 +171,10 @@ void Presenter::present(const Frame& frame, bool paused, int64_t refresh) {
         notice_.clear();
     paused_ = paused;
     prompt_ = frame.anyKeyPrompt;
-    frameColours(frame, shown_, sourceWidth_, sourceHeight_);
-    limiter_.filter(shown_.data(), sourceWidth_, sourceHeight_, refresh);
+    uint32_t colours[FlashLimiter::PALETTE_SIZE];
+    const uint8_t* indices = frameIndices(frame, page_, colours, sourceWidth_, sourceHeight_);
+    shown_.resize(static_cast<size_t>(sourceWidth_) * sourceHeight_);
+    limiter_.filter(indices, colours, sourceWidth_, sourceHeight_, refresh, shown_.data());
     repeat();
 }
 
@@ -174,9 +194,41 @@ void Presenter::repeat() {
     finish(cleared ? SDL_Rect{0, 0, width, height} : pictureRect(width, height, scale_));
 }
 
-// One pass over the window's picture rectangle: each window row is either a
-// copy of the row above (the same picture row, enlarged) or made afresh.
-void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
+// The taps across as runs of window pixels that take the same.
+template <typename Tap, typename Run>
+void computeRuns(const std::vector<Tap>& taps, std::vector<Run>& runs, bool& blends) {
+    runs.clear();
+    blends = false;
+    for (const Tap& tap : taps) {
+        blends = blends || tap.w != 0;
+        if (!runs.empty() && tap.w == 0 && runs.back().w == 0 && runs.back().a == tap.a)
+            runs.back().length++;
+        else
+            runs.push_back({tap.a, tap.b, tap.w, 1});
+    }
+}
+
+// One picture row across the window: whole runs of one colour, and a blend
+// at each seam.
+template <typename Run>
+void enlargeRow(const std::vector<Run>& runs, const uint32_t* in, uint32_t* out) {
+    for (const Run& run : runs) {
+        if (run.w) {
+            *out++ = blend(in[run.a], in[run.b], run.w);
+            continue;
+        }
+        uint32_t colour = in[run.a];
+        for (int i = 0; i < run.length; i++)
+            out[i] = colour;
+        out += run.length;
+    }
+}
+
+// Whatever is drawn over the frame is drawn on a copy: the limiter's
+// picture is the one shown again at the next repeat.
+const uint32_t* Presenter::sourcePicture() {
+    if (!paused_ && !prompt_ && notice_.empty())
+        return shown_.data();
     source_ = shown_;
     if (paused_) {
         for (uint32_t& colour : source_)
@@ -200,6 +252,13 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             end = start;
         }
     }
+    return source_.data();
+}
+
+// One pass over the window's picture rectangle: each window row is either a
+// copy of the row above (the same picture row, enlarged) or made afresh.
+void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
+    const uint32_t* source = sourcePicture();
     SDL_Rect rect = pictureRect(width, height, scale_);
     if (rect.w <= 0 || rect.h <= 0)
         return;
@@ -214,9 +273,11 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             computeTaps(across_, rect.w, sourceWidth_, multiple);
             computeTaps(down_, rect.h, sourceHeight_, multiple);
         }
+        computeRuns(across_, runs_, acrossBlends_);
         lastSourceWidth_ = sourceWidth_;
         rows_[0].resize(rect.w);
         rows_[1].resize(rect.w);
+        seamRow_.resize(sourceWidth_);
     }
     // Picture rows arrive in order, each enlarged across once into one of
     // two buffers: a seam row needs the two on either side of it.
@@ -228,24 +289,37 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
         int victim = cached[0] < cached[1] ? 0 : 1;
         cached[victim] = row;
         uint32_t* out = rows_[victim].data();
-        const uint32_t* in = source_.data() + static_cast<size_t>(row) * sourceWidth_;
-        for (int x = 0; x < rect.w; x++) {
-            const Tap& tap = across_[x];
-            out[x] = tap.w ? blend(in[tap.a], in[tap.b], tap.w) : in[tap.a];
-        }
+        enlargeRow(runs_, source + static_cast<size_t>(row) * sourceWidth_, out);
         return out;
     };
     int stride = pitch / 4;
+    uint32_t* previous = nullptr;
     for (int y = 0; y < rect.h; y++) {
         uint32_t* out = pixels + static_cast<size_t>(rect.y + y) * stride + rect.x;
         const Tap& tap = down_[y];
         if (tap.w == 0) {
-            std::memcpy(out, enlarged(tap.a), rect.w * 4);
+            // The same picture row as the window row above: a copy of it.
+            if (previous && y > 0 && down_[y - 1].w == 0 && down_[y - 1].a == tap.a)
+                std::memcpy(out, previous, rect.w * 4);
+            else
+                enlargeRow(runs_, source + static_cast<size_t>(tap.a) * sourceWidth_, out);
+            previous = out;
             continue;
         }
-        const uint32_t* above = enlarged(tap.a);
-        const uint32_t* below = enlarged(tap.b);
+        previous = nullptr;
+        const uint32_t* above = source + static_cast<size_t>(tap.a) * sourceWidth_;
+        const uint32_t* below = source + static_cast<size_t>(tap.b) * sourceWidth_;
+        if (!acrossBlends_) {
+            // Without seams across, blending the two picture rows and then
+            // enlarging gives the same pixels for a fraction of the work.
+            for (int x = 0; x < sourceWidth_; x++)
+                seamRow_[x] = blend(above[x], below[x], tap.w);
+            enlargeRow(runs_, seamRow_.data(), out);
+            continue;
+        }
+        const uint32_t* wideAbove = enlarged(tap.a);
+        const uint32_t* wideBelow = enlarged(tap.b);
         for (int x = 0; x < rect.w; x++)
-            out[x] = blend(above[x], below[x], tap.w);
+            out[x] = blend(wideAbove[x], wideBelow[x], tap.w);
     }
 }
