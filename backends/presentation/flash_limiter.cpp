@@ -77,6 +77,7 @@ void FlashLimiter::start(const uint8_t* indices, int width, int height) {
     fresh.held = false;
     fresh.shown = newest_;
     fresh.before = newest_;
+    fresh.showsGiven = true;
     blocks_.assign(COLUMNS * ROWS, fresh);
 }
 
@@ -99,23 +100,24 @@ inline bool FlashLimiter::swings(uint32_t from, uint32_t to) {
 }
 
 // A pixel that keeps its index swings as its colour does from the older
-// palette to the newest: judged once per index.
-inline bool FlashLimiter::sameIndexSwings(const Palette& from, uint8_t index) {
+// palette to the newest: judged for every index at once, the first time a
+// block asks.
+const uint8_t* FlashLimiter::sameIndexSwings(const Palette& from) {
     if (from.judgedFor != generation_) {
-        std::memset(from.sameIndex, 0, sizeof from.sameIndex);
+        for (int i = 0; i < PALETTE_SIZE; i++)
+            from.sameIndex[i] = swings(from.colours[i], newest_->colours[i]);
         from.judgedFor = generation_;
     }
-    uint8_t& judged = from.sameIndex[index];
-    if (judged == 0)
-        judged = swings(from.colours[index], newest_->colours[index]) ? 2 : 1;
-    return judged == 2;
+    return from.sameIndex;
 }
 
 bool FlashLimiter::blockSwings(int block, const uint8_t* from, const Palette& fromColours,
                                const uint8_t* to) {
     Bounds bounds = boundsOf(block);
     int stepX = std::max(1, width_ / SAMPLES_ACROSS), stepY = std::max(1, height_ / SAMPLES_DOWN);
-    bool samePalette = &fromColours == newest_.get();
+    // The same colours: a kept index never swings.
+    static constexpr uint8_t NEVER[PALETTE_SIZE] = {};
+    const uint8_t* kept = &fromColours == newest_.get() ? NEVER : sameIndexSwings(fromColours);
     const uint32_t* toColours = newest_->colours;
     int samples = 0, swinging = 0;
     for (int y = bounds.y0 + stepY / 2; y < bounds.y1; y += stepY)
@@ -123,10 +125,7 @@ bool FlashLimiter::blockSwings(int block, const uint8_t* from, const Palette& fr
             size_t at = static_cast<size_t>(y) * width_ + x;
             uint8_t a = from[at], b = to[at];
             samples++;
-            if (a != b)
-                swinging += swings(fromColours.colours[a], toColours[b]);
-            else if (!samePalette)
-                swinging += sameIndexSwings(fromColours, a);
+            swinging += a == b ? kept[a] : swings(fromColours.colours[a], toColours[b]);
         }
     return samples > 0 && swinging * 10 >= samples;
 }
@@ -176,7 +175,8 @@ void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int w
 void FlashLimiter::judge(const uint8_t* pixels, int64_t refresh) {
     for (int b = 0; b < COLUMNS * ROWS; b++) {
         Block& block = blocks_[b];
-        if (blockSwings(b, given_.data(), *givenColours_, pixels)) {
+        bool givenSwings = blockSwings(b, given_.data(), *givenColours_, pixels);
+        if (givenSwings) {
             block.frameSwing = refresh;
             block.stillFrames = 0;
         } else
@@ -185,9 +185,12 @@ void FlashLimiter::judge(const uint8_t* pixels, int64_t refresh) {
             block.held = false;
             block.released = true;
         }
-        if (!blockSwings(b, shown_.data(), *block.shown, pixels)) {
+        bool shownSwings =
+            block.showsGiven ? givenSwings : blockSwings(b, shown_.data(), *block.shown, pixels);
+        if (!shownSwings) {
             copyBlock(b, pixels, shown_.data());
             block.shown = newest_;
+            block.showsGiven = true;
             continue;
         }
         // Swinging back to what it showed before its last swing, the block
@@ -206,6 +209,7 @@ void FlashLimiter::judge(const uint8_t* pixels, int64_t refresh) {
         bool backOnFirstState = repeated && !block.lastWasCatchUp;
         if (block.held || flashesSpent || (quick && !backOnFirstState)) {
             block.held = true;
+            block.showsGiven = false;
             continue;
         }
         if (flash) {
@@ -220,6 +224,7 @@ void FlashLimiter::judge(const uint8_t* pixels, int64_t refresh) {
         block.before = block.shown;
         copyBlock(b, pixels, shown_.data());
         block.shown = newest_;
+        block.showsGiven = true;
         block.held = repeated;
     }
 }

@@ -79,7 +79,7 @@ class FlashLimiter {
     struct Palette {
         uint32_t colours[PALETTE_SIZE];
         mutable int64_t judgedFor = -1; // the newest colours' generation they are judged for
-        mutable uint8_t sameIndex[PALETTE_SIZE]; // 0 not judged yet, 1 still, 2 swings
+        mutable uint8_t sameIndex[PALETTE_SIZE]; // 1 where a kept index swings, else 0
     };
     using PaletteRef = std::shared_ptr<const Palette>;
 
@@ -93,6 +93,7 @@ class FlashLimiter {
         int64_t stillFrames;                 // the frames given since
         bool held;
         PaletteRef shown, before; // the colours of the block's shown_ and before_
+        bool showsGiven;          // shown_ holds the frame given last time
     };
 
     struct Bounds {
@@ -106,7 +107,7 @@ class FlashLimiter {
     // newest one, each given as indices and colours.
     bool blockSwings(int block, const uint8_t* from, const Palette& fromColours, const uint8_t* to);
     bool swings(uint32_t from, uint32_t to);
-    bool sameIndexSwings(const Palette& from, uint8_t index);
+    const uint8_t* sameIndexSwings(const Palette& from);
     void copyBlock(int block, const uint8_t* from, uint8_t* to) const;
     // Whether the held block may take up the given frame again.
     bool mayRelease(const Block& block, int64_t refresh) const;

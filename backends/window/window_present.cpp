@@ -208,10 +208,50 @@ void computeRuns(const std::vector<Tap>& taps, std::vector<Run>& runs, bool& ble
     }
 }
 
+// Each picture pixel of a row as Multiple window pixels.
+template <int Multiple> void enlargeWhole(const uint32_t* in, int count, uint32_t* out) {
+    for (int x = 0; x < count; x++, out += Multiple)
+        for (int i = 0; i < Multiple; i++)
+            out[i] = in[x];
+}
+
+// The whole multiples across that the usual window sizes give, up to a
+// 2560-pixel-wide picture; wider ones take the runs one by one.
+constexpr int MOST_WHOLE_MULTIPLE = 8;
+
+// The whole multiple across when every picture pixel covers that many
+// window pixels and no seam blends, else 0.
+template <typename Run> int wholeMultiple(const std::vector<Run>& runs) {
+    int multiple = runs.empty() ? 0 : runs[0].length;
+    for (size_t i = 0; i < runs.size(); i++)
+        if (runs[i].w != 0 || runs[i].length != multiple || runs[i].a != static_cast<int>(i))
+            return 0;
+    return multiple <= MOST_WHOLE_MULTIPLE ? multiple : 0;
+}
+
 // One picture row across the window: whole runs of one colour, and a blend
 // at each seam.
 template <typename Run>
-void enlargeRow(const std::vector<Run>& runs, const uint32_t* in, uint32_t* out) {
+void enlargeRow(const std::vector<Run>& runs, int multiple, const uint32_t* in, uint32_t* out) {
+    int count = static_cast<int>(runs.size());
+    switch (multiple) {
+    case 1:
+        return enlargeWhole<1>(in, count, out);
+    case 2:
+        return enlargeWhole<2>(in, count, out);
+    case 3:
+        return enlargeWhole<3>(in, count, out);
+    case 4:
+        return enlargeWhole<4>(in, count, out);
+    case 5:
+        return enlargeWhole<5>(in, count, out);
+    case 6:
+        return enlargeWhole<6>(in, count, out);
+    case 7:
+        return enlargeWhole<7>(in, count, out);
+    case 8:
+        return enlargeWhole<8>(in, count, out);
+    }
     for (const Run& run : runs) {
         if (run.w) {
             *out++ = blend(in[run.a], in[run.b], run.w);
@@ -274,6 +314,7 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             computeTaps(down_, rect.h, sourceHeight_, multiple);
         }
         computeRuns(across_, runs_, acrossBlends_);
+        wholeMultiple_ = wholeMultiple(runs_);
         lastSourceWidth_ = sourceWidth_;
         rows_[0].resize(rect.w);
         rows_[1].resize(rect.w);
@@ -289,7 +330,7 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
         int victim = cached[0] < cached[1] ? 0 : 1;
         cached[victim] = row;
         uint32_t* out = rows_[victim].data();
-        enlargeRow(runs_, source + static_cast<size_t>(row) * sourceWidth_, out);
+        enlargeRow(runs_, wholeMultiple_, source + static_cast<size_t>(row) * sourceWidth_, out);
         return out;
     };
     int stride = pitch / 4;
@@ -302,7 +343,8 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             if (previous && y > 0 && down_[y - 1].w == 0 && down_[y - 1].a == tap.a)
                 std::memcpy(out, previous, rect.w * 4);
             else
-                enlargeRow(runs_, source + static_cast<size_t>(tap.a) * sourceWidth_, out);
+                enlargeRow(runs_, wholeMultiple_,
+                           source + static_cast<size_t>(tap.a) * sourceWidth_, out);
             previous = out;
             continue;
         }
@@ -314,7 +356,7 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             // enlarging gives the same pixels for a fraction of the work.
             for (int x = 0; x < sourceWidth_; x++)
                 seamRow_[x] = blend(above[x], below[x], tap.w);
-            enlargeRow(runs_, seamRow_.data(), out);
+            enlargeRow(runs_, wholeMultiple_, seamRow_.data(), out);
             continue;
         }
         const uint32_t* wideAbove = enlarged(tap.a);

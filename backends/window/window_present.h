@@ -120,6 +120,7 @@ class Presenter {
     };
     std::vector<Run> runs_;
     bool acrossBlends_ = false; // some window pixel across is a seam
+    int wholeMultiple_ = 0;     // each picture pixel this many across, no seams; or 0
     std::vector<uint32_t> rows_[2];
     std::vector<uint32_t> seamRow_;
 };
