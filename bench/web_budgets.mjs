@@ -1,9 +1,13 @@
 // The browser build's budgets, measured in headless Chromium on the loopback:
 // page load to the title, the size of the program without the pictures, and
-// the page's main-thread time at the title and in play over 10 s each.
+// the page's main-thread time at the title and in play over 10 s each, beside
+// that of bench/reference_page.html in the same browser, which paints a
+// 320 x 200 frame through a new palette at every animation frame: the title
+// may cost no more than it, play no more either.
 // Run: node bench/web_budgets.mjs (after ./web or ./test has built the page).
-import { statSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync, statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { SITE, openPage, pause, serveSite, startBrowser } from '../tests/web/browser.mjs';
 
 const LOAD_BUDGET_MS = 1500;
@@ -11,6 +15,8 @@ const SIZE_BUDGET_BYTES = 1.5 * 1024 * 1024;
 const TITLE_BUDGET = 0.15;
 const PLAY_BUDGET = 0.02;
 const WINDOW_MS = 10000;
+const REFERENCE_BUDGET = 1.0; // the page's main thread over the reference page's
+const REFERENCE_PAGE = join(dirname(fileURLToPath(import.meta.url)), 'reference_page.html');
 
 // The share of one core the page's main thread was busy, by the browser's
 // own task-duration metric.
@@ -41,19 +47,34 @@ try {
   const page = await openPage(await browser.createBrowserContext(), site.url);
   check('load to the title', Date.now() - started, LOAD_BUDGET_MS, 'ms');
 
-  check('main thread at the title', await mainThreadShare(page, WINDOW_MS), TITLE_BUDGET, 'core');
+  const reference = await browser.newPage();
+  await reference.setViewport({ width: 1024, height: 800 });
+  await reference.setContent(readFileSync(REFERENCE_PAGE, 'utf8'));
+  await reference.waitForFunction(() => window.framesPainted() > 0);
+  await page.bringToFront();
+  const title = await mainThreadShare(page, WINDOW_MS);
+  await reference.bringToFront();
+  const referenceShare = await mainThreadShare(reference, WINDOW_MS);
+  await reference.close();
+  await page.bringToFront();
+  check('main thread at the title', title, TITLE_BUDGET, 'core');
+  check('main thread of the reference page', referenceShare, Infinity, 'core');
+  check('the title over the reference page', title / referenceShare, REFERENCE_BUDGET, 'x');
   await page.keyboard.press('Enter');
   await pause(1500);
-  check('main thread in play', await mainThreadShare(page, WINDOW_MS), PLAY_BUDGET, 'core');
+  const play = await mainThreadShare(page, WINDOW_MS);
+  check('main thread in play', play, PLAY_BUDGET, 'core');
+  check('play over the reference page', play / referenceShare, REFERENCE_BUDGET, 'x');
 } finally {
   await browser.close();
   site.server.close();
 }
 for (const result of results) {
   const shown = result.unit === 'core' ? (100 * result.value).toFixed(1) + ' %'
-    : result.value + ' ' + result.unit;
+    : result.unit === 'x' ? result.value.toFixed(2) + 'x' : result.value + ' ' + result.unit;
   const budget = result.budget === Infinity ? '' : result.unit === 'core'
-    ? ` (budget ${100 * result.budget} %)` : ` (budget ${result.budget} ${result.unit})`;
+    ? ` (budget ${100 * result.budget} %)` : result.unit === 'x' ? ` (budget ${result.budget}x)`
+      : ` (budget ${result.budget} ${result.unit})`;
   console.log(`${result.ok ? 'ok  ' : 'OVER'} ${result.name}: ${shown}${budget}`);
 }
 process.exitCode = results.every((result) => result.ok) ? 0 : 1;
