@@ -51,7 +51,7 @@ function paint() {
   latestFrame = null;
   if (!frame)
     return;
-  if (canvas.width !== frame.width || canvas.height !== frame.height) {
+  if (canvas.width !== frame.width || canvas.height !== frame.height || framesPainted === 0) {
     canvas.width = frame.width;
     canvas.height = frame.height;
     layOut();
