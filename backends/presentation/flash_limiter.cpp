@@ -119,13 +119,15 @@ bool FlashLimiter::blockSwings(int block, const uint8_t* from, const Palette& fr
     static constexpr uint8_t NEVER[PALETTE_SIZE] = {};
     const uint8_t* kept = &fromColours == newest_.get() ? NEVER : sameIndexSwings(fromColours);
     const uint32_t* toColours = newest_->colours;
+    const uint32_t* fromColourOf = fromColours.colours;
+    size_t width = width_;
     int samples = 0, swinging = 0;
     for (int y = bounds.y0 + stepY / 2; y < bounds.y1; y += stepY)
         for (int x = bounds.x0 + stepX / 2; x < bounds.x1; x += stepX) {
-            size_t at = static_cast<size_t>(y) * width_ + x;
+            size_t at = y * width + x;
             uint8_t a = from[at], b = to[at];
             samples++;
-            swinging += a == b ? kept[a] : swings(fromColours.colours[a], toColours[b]);
+            swinging += a == b ? kept[a] : swings(fromColourOf[a], toColours[b]);
         }
     return samples > 0 && swinging * 10 >= samples;
 }
@@ -161,13 +163,23 @@ void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int w
     size_t size = static_cast<size_t>(width) * height;
     std::memcpy(given_.data(), indices, size);
     givenColours_ = newest_;
+    const uint8_t* kept = shown_.data();
+    bool allNewest = std::all_of(blocks_.begin(), blocks_.end(),
+                                 [&](const Block& b) { return b.shown == newest_; });
+    if (allNewest) {
+        // The usual case: every block shows this frame.
+        const uint32_t* colours = newest_->colours;
+        for (size_t i = 0; i < size; i++)
+            shown[i] = colours[kept[i]];
+        return;
+    }
     for (int b = 0; b < COLUMNS * ROWS; b++) {
         Bounds bounds = boundsOf(b);
         const uint32_t* colours = blocks_[b].shown->colours;
         for (int y = bounds.y0; y < bounds.y1; y++) {
             size_t at = static_cast<size_t>(y) * width_;
             for (int x = bounds.x0; x < bounds.x1; x++)
-                shown[at + x] = colours[shown_[at + x]];
+                shown[at + x] = colours[kept[at + x]];
         }
     }
 }

@@ -31,6 +31,18 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
     return OPAQUE | redBlue | green;
 }
 
+// The same blend of two rows of opaque colours, a byte at a time: no channel
+// sum can pass 255 x 256, so sixteen bits hold it, and the compiler can do
+// many bytes at once.
+void blendRow(const uint32_t* above, const uint32_t* below, uint32_t w, int count, uint32_t* out) {
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(above);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(below);
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    uint16_t wb = static_cast<uint16_t>(w), wa = static_cast<uint16_t>(256 - w);
+    for (int i = 0; i < count * 4; i++)
+        o[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb) >> 8);
+}
+
 // A label in the text screen's font, one glyph dot covering scale x scale
 // picture pixels, centred across with its middle at centreY, with a shadow
 // below and to the right. What does not fit across is left out.
@@ -354,14 +366,12 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
         if (!acrossBlends_) {
             // Without seams across, blending the two picture rows and then
             // enlarging gives the same pixels for a fraction of the work.
-            for (int x = 0; x < sourceWidth_; x++)
-                seamRow_[x] = blend(above[x], below[x], tap.w);
+            blendRow(above, below, tap.w, sourceWidth_, seamRow_.data());
             enlargeRow(runs_, wholeMultiple_, seamRow_.data(), out);
             continue;
         }
         const uint32_t* wideAbove = enlarged(tap.a);
         const uint32_t* wideBelow = enlarged(tap.b);
-        for (int x = 0; x < rect.w; x++)
-            out[x] = blend(wideAbove[x], wideBelow[x], tap.w);
+        blendRow(wideAbove, wideBelow, tap.w, rect.w, out);
     }
 }
