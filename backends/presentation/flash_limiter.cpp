@@ -132,6 +132,46 @@ bool FlashLimiter::blockSwings(int block, const uint8_t* from, const Palette& fr
     return samples > 0 && swinging * 10 >= samples;
 }
 
+void FlashLimiter::countSamples() {
+    counted_.resize(COLUMNS * ROWS);
+    samplesOf_.assign(COLUMNS * ROWS, 0);
+    int stepX = std::max(1, width_ / SAMPLES_ACROSS), stepY = std::max(1, height_ / SAMPLES_DOWN);
+    int counts[PALETTE_SIZE] = {};
+    std::vector<uint8_t> seen;
+    for (int b = 0; b < COLUMNS * ROWS; b++) {
+        Bounds bounds = boundsOf(b);
+        std::vector<Counted>& list = counted_[b];
+        list.clear();
+        seen.clear();
+        for (int y = bounds.y0 + stepY / 2; y < bounds.y1; y += stepY)
+            for (int x = bounds.x0 + stepX / 2; x < bounds.x1; x += stepX) {
+                uint8_t index = given_[static_cast<size_t>(y) * width_ + x];
+                if (counts[index]++ == 0)
+                    seen.push_back(index);
+                samplesOf_[b]++;
+            }
+        // A block holds few samples; one index may take them all.
+        for (uint8_t index : seen) {
+            for (int left = counts[index]; left > 0; left -= UINT8_MAX)
+                list.push_back({index, static_cast<uint8_t>(std::min(left, UINT8_MAX))});
+            counts[index] = 0;
+        }
+    }
+    countedValid_ = true;
+}
+
+bool FlashLimiter::keptIndicesSwing(int block) {
+    if (!countedValid_)
+        countSamples();
+    if (givenColours_ == newest_)
+        return false;
+    const uint8_t* kept = sameIndexSwings(*givenColours_);
+    int swinging = 0;
+    for (const Counted& entry : counted_[block])
+        swinging += kept[entry.index] * entry.samples;
+    return samplesOf_[block] > 0 && swinging * 10 >= samplesOf_[block];
+}
+
 void FlashLimiter::copyBlock(int block, const uint8_t* from, uint8_t* to) const {
     Bounds bounds = boundsOf(block);
     for (int y = bounds.y0; y < bounds.y1; y++) {
@@ -156,12 +196,18 @@ void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int w
         newest_ = std::move(colours);
         generation_++;
     }
-    if (width != width_ || height != height_)
-        start(indices, width, height);
-    else
-        judge(indices, refresh);
     size_t size = static_cast<size_t>(width) * height;
-    std::memcpy(given_.data(), indices, size);
+    if (width != width_ || height != height_) {
+        start(indices, width, height);
+        countedValid_ = false;
+    } else {
+        bool sameIndices = std::memcmp(indices, given_.data(), size) == 0;
+        judge(indices, sameIndices, refresh);
+        if (!sameIndices) {
+            std::memcpy(given_.data(), indices, size);
+            countedValid_ = false;
+        }
+    }
     givenColours_ = newest_;
     const uint8_t* kept = shown_.data();
     bool allNewest = std::all_of(blocks_.begin(), blocks_.end(),
@@ -184,10 +230,11 @@ void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int w
     }
 }
 
-void FlashLimiter::judge(const uint8_t* pixels, int64_t refresh) {
+void FlashLimiter::judge(const uint8_t* pixels, bool sameIndices, int64_t refresh) {
     for (int b = 0; b < COLUMNS * ROWS; b++) {
         Block& block = blocks_[b];
-        bool givenSwings = blockSwings(b, given_.data(), *givenColours_, pixels);
+        bool givenSwings = sameIndices ? keptIndicesSwing(b)
+                                       : blockSwings(b, given_.data(), *givenColours_, pixels);
         if (givenSwings) {
             block.frameSwing = refresh;
             block.stillFrames = 0;

@@ -101,7 +101,7 @@ class FlashLimiter {
     };
     void start(const uint8_t* indices, int width, int height);
     // Each block's swings from the frame given last time to this one.
-    void judge(const uint8_t* indices, int64_t refresh);
+    void judge(const uint8_t* indices, bool sameIndices, int64_t refresh);
     Bounds boundsOf(int block) const;
     // Whether a tenth of the block's samples swing from one frame to the
     // newest one, each given as indices and colours.
@@ -124,6 +124,18 @@ class FlashLimiter {
     std::vector<uint8_t> before_;
     PaletteRef givenColours_;
     PaletteRef newest_;
+    // While the frames keep their indices (a palette turning), each block's
+    // swings from the frame given last time follow from how many of its
+    // samples show each index: counted once, until the indices change.
+    struct Counted {
+        uint8_t index;
+        uint8_t samples;
+    };
+    void countSamples();
+    bool keptIndicesSwing(int block);
+    std::vector<std::vector<Counted>> counted_;
+    std::vector<int> samplesOf_;
+    bool countedValid_ = false;
     std::vector<Block> blocks_;
     // The game's frames hold few colours: their pairs are judged once.
     struct Judged {
