@@ -16,6 +16,10 @@ const TITLE_BUDGET = 0.15;
 const PLAY_BUDGET = 0.02;
 const WINDOW_MS = 10000;
 const REFERENCE_BUDGET = 1.0; // the page's main thread over the reference page's
+// The two are measured in turns, a pair of short spans at a time, and the
+// median ratio counts: a busy machine moves both alike within a pair.
+const PAIRS = 5;
+const PAIR_MS = 2000;
 const REFERENCE_PAGE = join(dirname(fileURLToPath(import.meta.url)), 'reference_page.html');
 
 // The share of one core the page's main thread was busy, by the browser's
@@ -51,20 +55,23 @@ try {
   await reference.setViewport({ width: 1024, height: 800 });
   await reference.setContent(readFileSync(REFERENCE_PAGE, 'utf8'));
   await reference.waitForFunction(() => window.framesPainted() > 0);
-  await page.bringToFront();
-  const title = await mainThreadShare(page, WINDOW_MS);
-  await reference.bringToFront();
-  const referenceShare = await mainThreadShare(reference, WINDOW_MS);
-  await reference.close();
-  await page.bringToFront();
-  check('main thread at the title', title, TITLE_BUDGET, 'core');
-  check('main thread of the reference page', referenceShare, Infinity, 'core');
-  check('the title over the reference page', title / referenceShare, REFERENCE_BUDGET, 'x');
+  const beside = async (name, budget) => {
+    const ratios = [];
+    for (let i = 0; i < PAIRS; i++)
+      ratios.push(await mainThreadShare(page, PAIR_MS) / await mainThreadShare(reference, PAIR_MS));
+    ratios.sort((a, b) => a - b);
+    check(`${name} over the reference page (median of ${PAIRS} pairs)`,
+      ratios[Math.floor(PAIRS / 2)], budget, 'x');
+  };
+  check('main thread at the title', await mainThreadShare(page, WINDOW_MS), TITLE_BUDGET, 'core');
+  check('main thread of the reference page', await mainThreadShare(reference, WINDOW_MS),
+    Infinity, 'core');
+  await beside('the title', REFERENCE_BUDGET);
   await page.keyboard.press('Enter');
   await pause(1500);
-  const play = await mainThreadShare(page, WINDOW_MS);
-  check('main thread in play', play, PLAY_BUDGET, 'core');
-  check('play over the reference page', play / referenceShare, REFERENCE_BUDGET, 'x');
+  check('main thread in play', await mainThreadShare(page, WINDOW_MS), PLAY_BUDGET, 'core');
+  await beside('play', REFERENCE_BUDGET);
+  await reference.close();
 } finally {
   await browser.close();
   site.server.close();
