@@ -233,10 +233,12 @@ class WindowBackend : public Backend {
         }
         if (takesScreenshot(key)) {
             if (!repeat) {
-                presenter_->showNotice(saveScreenshot(shown_, wantsBareScreenshot(key)
-                                                                  ? ScreenshotSize::Bare
-                                                                  : ScreenshotSize::Enlarged),
-                                       lastRefresh_);
+                std::string notice =
+                    saveScreenshot(shown_, wantsBareScreenshot(key) ? ScreenshotSize::Bare
+                                                                    : ScreenshotSize::Enlarged);
+                // Its time counts from when it is shown: a save on a busy
+                // host may take a good part of it.
+                presenter_->showNotice(notice, std::max(lastRefresh_, refreshIndex(now())));
                 presenter_->repeat();
             }
             return;
