@@ -1,10 +1,14 @@
 // The browser build's budgets, measured in headless Chromium on the loopback:
 // page load to the title, the size of the program without the pictures and
 // of what keeps the page for playing offline and its replay controls, and
-// the page's main-thread time at the title and in play over 10 s each.
+// the page's main-thread time at the title and in play over 10 s each, beside
+// that of bench/reference_page.html in the same browser, which paints a
+// 320 x 200 frame through a new palette at every animation frame: the title
+// may cost no more than it, play no more either.
 // Run: node bench/web_budgets.mjs (after ./web or ./test has built the page).
-import { statSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync, statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { SITE, openPage, pause, serveSite, startBrowser } from '../tests/web/browser.mjs';
 
 const LOAD_BUDGET_MS = 1500;
@@ -16,6 +20,12 @@ const OFFLINE_BUDGET_BYTES = 50 * 1024;
 const TITLE_BUDGET = 0.15;
 const PLAY_BUDGET = 0.02;
 const WINDOW_MS = 10000;
+const REFERENCE_BUDGET = 1.0; // the page's main thread over the reference page's
+// The two are measured in turns, a pair of short spans at a time, and the
+// median ratio counts: a busy machine moves both alike within a pair.
+const PAIRS = 5;
+const PAIR_MS = 2000;
+const REFERENCE_PAGE = join(dirname(fileURLToPath(import.meta.url)), 'reference_page.html');
 
 // The share of one core the page's main thread was busy, by the browser's
 // own task-duration metric.
@@ -48,19 +58,37 @@ try {
   const page = await openPage(await browser.createBrowserContext(), site.url);
   check('load to the title', Date.now() - started, LOAD_BUDGET_MS, 'ms');
 
+  const reference = await browser.newPage();
+  await reference.setViewport({ width: 1024, height: 800 });
+  await reference.setContent(readFileSync(REFERENCE_PAGE, 'utf8'));
+  await reference.waitForFunction(() => window.framesPainted() > 0);
+  const beside = async (name, budget) => {
+    const ratios = [];
+    for (let i = 0; i < PAIRS; i++)
+      ratios.push(await mainThreadShare(page, PAIR_MS) / await mainThreadShare(reference, PAIR_MS));
+    ratios.sort((a, b) => a - b);
+    check(`${name} over the reference page (median of ${PAIRS} pairs)`,
+      ratios[Math.floor(PAIRS / 2)], budget, 'x');
+  };
   check('main thread at the title', await mainThreadShare(page, WINDOW_MS), TITLE_BUDGET, 'core');
+  check('main thread of the reference page', await mainThreadShare(reference, WINDOW_MS),
+    Infinity, 'core');
+  await beside('the title', REFERENCE_BUDGET);
   await page.keyboard.press('Enter');
   await pause(1500);
   check('main thread in play', await mainThreadShare(page, WINDOW_MS), PLAY_BUDGET, 'core');
+  await beside('play', REFERENCE_BUDGET);
+  await reference.close();
 } finally {
   await browser.close();
   site.server.close();
 }
 for (const result of results) {
   const shown = result.unit === 'core' ? (100 * result.value).toFixed(1) + ' %'
-    : result.value + ' ' + result.unit;
+    : result.unit === 'x' ? result.value.toFixed(2) + 'x' : result.value + ' ' + result.unit;
   const budget = result.budget === Infinity ? '' : result.unit === 'core'
-    ? ` (budget ${100 * result.budget} %)` : ` (budget ${result.budget} ${result.unit})`;
+    ? ` (budget ${100 * result.budget} %)` : result.unit === 'x' ? ` (budget ${result.budget}x)`
+      : ` (budget ${result.budget} ${result.unit})`;
   console.log(`${result.ok ? 'ok  ' : 'OVER'} ${result.name}: ${shown}${budget}`);
 }
 process.exitCode = results.every((result) => result.ok) ? 0 : 1;

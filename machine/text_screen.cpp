@@ -56,17 +56,32 @@ void printText(const char* line) {
     newLine();
 }
 
-void renderTextPage(const char (&page)[TEXT_ROWS][TEXT_COLUMNS], uint32_t paper, uint32_t ink,
-                    uint32_t* pixels) {
+namespace {
+
+template <typename Pixel>
+void renderPage(const char (&page)[TEXT_ROWS][TEXT_COLUMNS], Pixel paper, Pixel ink,
+                Pixel* pixels) {
     constexpr int REPEAT = TEXT_CELL_HEIGHT / TEXT_GLYPH_HEIGHT;
     for (int y = 0; y < TEXT_SCREEN_HEIGHT; y++) {
         const char* row = page[y / TEXT_CELL_HEIGHT];
         int glyphRow = y % TEXT_CELL_HEIGHT / REPEAT;
-        uint32_t* out = pixels + y * TEXT_SCREEN_WIDTH;
+        Pixel* out = pixels + y * TEXT_SCREEN_WIDTH;
         for (int column = 0; column < TEXT_COLUMNS; column++) {
             uint8_t bits = textGlyph(static_cast<unsigned char>(row[column]))[glyphRow];
             for (int x = 0; x < TEXT_CELL_WIDTH; x++)
                 *out++ = bits & (0x80 >> x) ? ink : paper;
         }
     }
+}
+
+} // namespace
+
+void renderTextPage(const char (&page)[TEXT_ROWS][TEXT_COLUMNS], uint32_t paper, uint32_t ink,
+                    uint32_t* pixels) {
+    renderPage(page, paper, ink, pixels);
+}
+
+void renderTextPage(const char (&page)[TEXT_ROWS][TEXT_COLUMNS], uint8_t paper, uint8_t ink,
+                    uint8_t* pixels) {
+    renderPage(page, paper, ink, pixels);
 }

@@ -22,7 +22,9 @@ constexpr int TEXT_INK = 7;
 // the 16 text colours in displayPalette entries 0-15, the others black.
 void resetTextScreen();
 
-// The page in two colours (ARGB) into TEXT_SCREEN_WIDTH x TEXT_SCREEN_HEIGHT
-// pixels, row-major.
+// The page in two colours (ARGB, or palette indices) into
+// TEXT_SCREEN_WIDTH x TEXT_SCREEN_HEIGHT pixels, row-major.
 void renderTextPage(const char (&page)[TEXT_ROWS][TEXT_COLUMNS], uint32_t paper, uint32_t ink,
                     uint32_t* pixels);
+void renderTextPage(const char (&page)[TEXT_ROWS][TEXT_COLUMNS], uint8_t paper, uint8_t ink,
+                    uint8_t* pixels);

@@ -3,11 +3,10 @@
 // window.kaplix. Loaded before kaplix.js, which reads the Module set up here.
 'use strict';
 
+// The frame as the program made it: the browser enlarges it to the 4:3 box.
 const canvas = document.getElementById('screen');
 const screenContext = canvas.getContext('2d', { alpha: false });
-// The frame as the program made it, before enlarging.
-const source = document.createElement('canvas');
-const sourceContext = source.getContext('2d', { alpha: false });
+const source = canvas;
 const stage = document.getElementById('stage');
 const pausedCover = document.getElementById('paused');
 const keyPrompt = document.getElementById('prompt');
@@ -33,8 +32,9 @@ let paintPending = false;
 let framesPainted = 0;
 let ended = false;
 
-// The largest 4:3 box in the stage; the canvas holds the frame enlarged by
-// the smallest whole multiple that covers that box in device pixels.
+// The largest 4:3 box in the stage, in CSS pixels. The canvas keeps the
+// frame's own size; the browser scales it to the box with sharp pixels
+// (see page.css), however wide the pixels come out.
 function layOut() {
   const width = stage.clientWidth;
   const height = stage.clientHeight;
@@ -42,15 +42,6 @@ function layOut() {
   const boxHeight = Math.max(1, Math.floor((boxWidth * 3) / 4));
   canvas.style.width = boxWidth + 'px';
   canvas.style.height = boxHeight + 'px';
-  const scale = window.devicePixelRatio || 1;
-  const multiple = Math.max(1, Math.ceil((boxWidth * scale) / source.width),
-                            Math.ceil((boxHeight * scale) / source.height));
-  if (canvas.width !== source.width * multiple || canvas.height !== source.height * multiple) {
-    canvas.width = source.width * multiple;
-    canvas.height = source.height * multiple;
-  }
-  screenContext.imageSmoothingEnabled = false;
-  screenContext.drawImage(source, 0, 0, canvas.width, canvas.height);
 }
 
 // Only the latest frame is painted, at the browser's own next frame.
@@ -60,16 +51,16 @@ function paint() {
   latestFrame = null;
   if (!frame)
     return;
-  if (source.width !== frame.width || source.height !== frame.height) {
-    source.width = frame.width;
-    source.height = frame.height;
+  if (canvas.width !== frame.width || canvas.height !== frame.height || framesPainted === 0) {
+    canvas.width = frame.width;
+    canvas.height = frame.height;
+    layOut();
   }
   // A view of the program's own frame, which it changes only while it runs,
   // never while the page paints.
   const pixels = new Uint8ClampedArray(frame.bytes.buffer, frame.bytes.byteOffset,
                                        frame.width * frame.height * 4);
-  sourceContext.putImageData(new ImageData(pixels, frame.width, frame.height), 0, 0);
-  layOut();
+  screenContext.putImageData(new ImageData(pixels, frame.width, frame.height), 0, 0);
   framesPainted++;
 }
 

@@ -225,7 +225,7 @@ class ReplayBackend : public Backend {
     int64_t readClock() {
         const RecordedOp* op = take(Call::Clock);
         int64_t steps = op ? op->value : 0;
-        int64_t t = clockStep(predicted_);
+        int64_t t = snapped(predicted_);
         if (steps != 0) {
             // The reader bounds steps by the steps of the whole clock: no overflow.
             int64_t count = clockStepCount(predicted_) + steps;
@@ -237,6 +237,16 @@ class ReplayBackend : public Backend {
         }
         last_ = predicted_ = t;
         return t;
+    }
+
+    // The game reads the clock many times between two of its instants, so
+    // the last snap is kept.
+    int64_t snapped(int64_t ns) {
+        if (ns != snapFrom_) {
+            snapFrom_ = ns;
+            snapTo_ = clockStep(ns);
+        }
+        return snapTo_;
     }
 
     void deliver(const RecordedOp& op) {
@@ -336,6 +346,8 @@ class ReplayBackend : public Backend {
     bool late_ = false;
     int64_t last_ = 0;
     int64_t predicted_ = 0;
+    int64_t snapFrom_ = -1; // the last time snapped, and the step it snapped to
+    int64_t snapTo_ = 0;
     bool delivering_ = false;
     bool recordedQuit_ = false;
     bool stopAsked_ = false;

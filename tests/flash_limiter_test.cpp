@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -37,13 +38,36 @@ struct Shown {
     std::vector<int64_t> times;
 };
 
+// The frame as the display holds it: indices into a palette of its colours,
+// of which the game's frames have no more than a palette's worth.
+void indexColours(const Frame& frame, std::vector<uint8_t>& indices,
+                  std::vector<uint32_t>& palette) {
+    palette.assign(FlashLimiter::PALETTE_SIZE, BLACK);
+    indices.resize(frame.size());
+    std::map<uint32_t, uint8_t> known;
+    for (size_t i = 0; i < frame.size(); i++) {
+        auto found = known.find(frame[i]);
+        if (found == known.end()) {
+            ASSERT_LT(known.size(), palette.size()) << "more colours than a palette holds";
+            uint8_t index = static_cast<uint8_t>(known.size());
+            palette[index] = frame[i];
+            found = known.emplace(frame[i], index).first;
+        }
+        indices[i] = found->second;
+    }
+}
+
 // Feeds the limiter one frame a refresh, as the window offers them.
 class Screen {
   public:
     explicit Screen(FlashSetting setting = FlashSetting::Reduced) : limiter_(setting) {}
     void show(const Frame& frame, Size size) {
-        Frame out = frame;
-        limiter_.filter(out.data(), size.width, size.height, refresh_);
+        std::vector<uint8_t> indices;
+        std::vector<uint32_t> palette;
+        indexColours(frame, indices, palette);
+        Frame out(frame.size());
+        limiter_.filter(indices.data(), palette.data(), size.width, size.height, refresh_,
+                        out.data());
         shown_.frames.push_back(out);
         shown_.times.push_back(refreshStart(refresh_++));
     }

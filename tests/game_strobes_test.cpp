@@ -43,7 +43,9 @@ struct Viewer {
     int64_t nextShown = 0;
     uint32_t lcg = 12345;
 
-    void show(const std::vector<uint32_t>& frame, int width, int height, int64_t refresh) {
+    // The frame in its colours, and as the display holds it.
+    void show(const std::vector<uint32_t>& frame, const uint8_t* indices, const uint32_t* palette,
+              int width, int height, int64_t refresh) {
         if (refresh < nextShown)
             return;
         if (busy) {
@@ -52,7 +54,7 @@ struct Viewer {
         }
         std::vector<uint32_t> shown = frame;
         if (limiter)
-            limiter->filter(shown.data(), width, height, refresh);
+            limiter->filter(indices, palette, width, height, refresh, shown.data());
         count.show(shown, width, height, refresh);
     }
 };
@@ -111,14 +113,17 @@ class StrobeCamera : public Backend {
             std::memcpy(frame.page, textPage, sizeof frame.page);
             int width = 0, height = 0;
             frameColours(frame, pixels_, width, height);
+            uint32_t palette[FlashLimiter::PALETTE_SIZE];
+            const uint8_t* indices = frameIndices(frame, page_, palette, width, height);
             for (Viewer& viewer : viewers_)
-                viewer.show(pixels_, width, height, refresh);
+                viewer.show(pixels_, indices, palette, width, height, refresh);
         }
     }
 
     std::unique_ptr<Backend> inner_;
     std::vector<Viewer> viewers_;
     std::vector<uint32_t> pixels_;
+    std::vector<uint8_t> page_;
 };
 
 StrobeCamera* camera = nullptr;

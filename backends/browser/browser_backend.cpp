@@ -80,7 +80,7 @@ uint32_t canvasColour(const uint8_t* rgb) {
     return colour;
 }
 
-// The limiter reads ARGB; the canvas's bytes, read as a number, are ABGR.
+// Between the canvas's order and the limiter's ARGB, either way.
 void swapRedAndBlue(uint32_t* pixels, int count) {
     for (int i = 0; i < count; i++) {
         uint32_t c = pixels[i];
@@ -485,29 +485,30 @@ class BrowserBackend : public Backend {
         }
         shownTextMode_ = textMode;
         std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
+        uint32_t colours[FlashLimiter::PALETTE_SIZE];
+        for (int i = 0; i < FlashLimiter::PALETTE_SIZE; i++)
+            colours[i] = canvasColour(&shownPalette_[3 * i]);
+        swapRedAndBlue(colours, FlashLimiter::PALETTE_SIZE);
         if (shownTextMode_) {
             std::memcpy(shownText_, textPage, sizeof shownText_);
-            renderTextPage(shownText_, canvasColour(&shownPalette_[3 * TEXT_PAPER]),
-                           canvasColour(&shownPalette_[3 * TEXT_INK]), textPixels_);
-            limit(textPixels_, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT, refresh);
-            pageShow(reinterpret_cast<const uint8_t*>(textPixels_), TEXT_SCREEN_WIDTH,
-                     TEXT_SCREEN_HEIGHT);
+            renderTextPage(shownText_, static_cast<uint8_t>(TEXT_PAPER),
+                           static_cast<uint8_t>(TEXT_INK), textIndices_);
+            show(textIndices_, colours, textPixels_, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT,
+                 refresh);
             return;
         }
         std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
-        uint32_t colours[256];
-        for (int i = 0; i < 256; i++)
-            colours[i] = canvasColour(&shownPalette_[3 * i]);
-        for (int i = 0; i < FRAME_BUFFER_SIZE; i++)
-            pixels_[i] = colours[shownScreen_[i]];
-        limit(pixels_, SCREEN_WIDTH, SCREEN_HEIGHT, refresh);
-        pageShow(reinterpret_cast<const uint8_t*>(pixels_), SCREEN_WIDTH, SCREEN_HEIGHT);
+        show(shownScreen_, colours, pixels_, SCREEN_WIDTH, SCREEN_HEIGHT, refresh);
     }
 
-    void limit(uint32_t* pixels, int width, int height, int64_t refresh) {
+    // colours are ARGB, as the limiter reads them; the canvas's bytes, read
+    // as a number, are ABGR.
+    void show(const uint8_t* indices, const uint32_t* colours, uint32_t* pixels, int width,
+              int height, int64_t refresh) {
+        limiter_.filter(indices, colours, width, height,
+                        setup_.pacingReplay ? shownRefresh() : refresh, pixels);
         swapRedAndBlue(pixels, width * height);
-        limiter_.filter(pixels, width, height, setup_.pacingReplay ? shownRefresh() : refresh);
-        swapRedAndBlue(pixels, width * height);
+        pageShow(reinterpret_cast<const uint8_t*>(pixels), width, height);
     }
 
     BrowserSetup setup_;
@@ -540,6 +541,7 @@ class BrowserBackend : public Backend {
     uint8_t shownPalette_[PALETTE_BYTES] = {};
     uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
     char shownText_[TEXT_ROWS][TEXT_COLUMNS] = {};
+    uint8_t textIndices_[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT] = {};
     uint32_t textPixels_[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT] = {};
 };
 

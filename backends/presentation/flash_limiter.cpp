@@ -58,13 +58,14 @@ bool isFlashSwing(uint32_t from, uint32_t to) {
     return (a.saturatedRed || b.saturatedRed) && std::abs(a.red - b.red) > RED_SWING;
 }
 
-void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
+void FlashLimiter::start(const uint8_t* indices, int width, int height) {
     width_ = width;
     height_ = height;
     size_t size = static_cast<size_t>(width) * height;
-    shown_.assign(pixels, pixels + size);
-    given_.assign(pixels, pixels + size);
-    before_.assign(pixels, pixels + size);
+    shown_.assign(indices, indices + size);
+    given_.assign(indices, indices + size);
+    before_.assign(indices, indices + size);
+    givenColours_ = newest_;
     Block fresh;
     std::fill(std::begin(fresh.returns), std::end(fresh.returns), LONG_AGO);
     fresh.lastSwing = LONG_AGO;
@@ -74,6 +75,9 @@ void FlashLimiter::start(const uint32_t* pixels, int width, int height) {
     fresh.frameSwing = LONG_AGO;
     fresh.stillFrames = SETTLE_REFRESHES;
     fresh.held = false;
+    fresh.shown = newest_;
+    fresh.before = newest_;
+    fresh.showsGiven = true;
     blocks_.assign(COLUMNS * ROWS, fresh);
 }
 
@@ -83,7 +87,7 @@ FlashLimiter::Bounds FlashLimiter::boundsOf(int block) const {
             (row + 1) * height_ / ROWS};
 }
 
-bool FlashLimiter::swings(uint32_t from, uint32_t to) {
+inline bool FlashLimiter::swings(uint32_t from, uint32_t to) {
     if (from == to)
         return false;
     uint64_t pair = (static_cast<uint64_t>(from) << 32) | to;
@@ -95,24 +99,84 @@ bool FlashLimiter::swings(uint32_t from, uint32_t to) {
     return entry.swing;
 }
 
-bool FlashLimiter::blockSwings(int block, const uint32_t* from, const uint32_t* to) {
+// A pixel that keeps its index swings as its colour does from the older
+// palette to the newest: judged for every index at once, the first time a
+// block asks.
+const uint8_t* FlashLimiter::sameIndexSwings(const Palette& from) {
+    if (from.judgedFor != generation_) {
+        for (int i = 0; i < PALETTE_SIZE; i++)
+            from.sameIndex[i] = swings(from.colours[i], newest_->colours[i]);
+        from.judgedFor = generation_;
+    }
+    return from.sameIndex;
+}
+
+bool FlashLimiter::blockSwings(int block, const uint8_t* from, const Palette& fromColours,
+                               const uint8_t* to) {
     Bounds bounds = boundsOf(block);
     int stepX = std::max(1, width_ / SAMPLES_ACROSS), stepY = std::max(1, height_ / SAMPLES_DOWN);
+    // The same colours: a kept index never swings.
+    static constexpr uint8_t NEVER[PALETTE_SIZE] = {};
+    const uint8_t* kept = &fromColours == newest_.get() ? NEVER : sameIndexSwings(fromColours);
+    const uint32_t* toColours = newest_->colours;
+    const uint32_t* fromColourOf = fromColours.colours;
+    size_t width = width_;
     int samples = 0, swinging = 0;
     for (int y = bounds.y0 + stepY / 2; y < bounds.y1; y += stepY)
         for (int x = bounds.x0 + stepX / 2; x < bounds.x1; x += stepX) {
-            size_t at = static_cast<size_t>(y) * width_ + x;
+            size_t at = y * width + x;
+            uint8_t a = from[at], b = to[at];
             samples++;
-            swinging += swings(from[at], to[at]);
+            swinging += a == b ? kept[a] : swings(fromColourOf[a], toColours[b]);
         }
     return samples > 0 && swinging * 10 >= samples;
 }
 
-void FlashLimiter::copyBlock(int block, const uint32_t* from, uint32_t* to) const {
+void FlashLimiter::countSamples() {
+    counted_.resize(COLUMNS * ROWS);
+    samplesOf_.assign(COLUMNS * ROWS, 0);
+    int stepX = std::max(1, width_ / SAMPLES_ACROSS), stepY = std::max(1, height_ / SAMPLES_DOWN);
+    int counts[PALETTE_SIZE] = {};
+    std::vector<uint8_t> seen;
+    for (int b = 0; b < COLUMNS * ROWS; b++) {
+        Bounds bounds = boundsOf(b);
+        std::vector<Counted>& list = counted_[b];
+        list.clear();
+        seen.clear();
+        for (int y = bounds.y0 + stepY / 2; y < bounds.y1; y += stepY)
+            for (int x = bounds.x0 + stepX / 2; x < bounds.x1; x += stepX) {
+                uint8_t index = given_[static_cast<size_t>(y) * width_ + x];
+                if (counts[index]++ == 0)
+                    seen.push_back(index);
+                samplesOf_[b]++;
+            }
+        // A block holds few samples; one index may take them all.
+        for (uint8_t index : seen) {
+            for (int left = counts[index]; left > 0; left -= UINT8_MAX)
+                list.push_back({index, static_cast<uint8_t>(std::min(left, UINT8_MAX))});
+            counts[index] = 0;
+        }
+    }
+    countedValid_ = true;
+}
+
+bool FlashLimiter::keptIndicesSwing(int block) {
+    if (!countedValid_)
+        countSamples();
+    if (givenColours_ == newest_)
+        return false;
+    const uint8_t* kept = sameIndexSwings(*givenColours_);
+    int swinging = 0;
+    for (const Counted& entry : counted_[block])
+        swinging += kept[entry.index] * entry.samples;
+    return samplesOf_[block] > 0 && swinging * 10 >= samplesOf_[block];
+}
+
+void FlashLimiter::copyBlock(int block, const uint8_t* from, uint8_t* to) const {
     Bounds bounds = boundsOf(block);
     for (int y = bounds.y0; y < bounds.y1; y++) {
         size_t at = static_cast<size_t>(y) * width_ + bounds.x0;
-        std::memcpy(to + at, from + at, (bounds.x1 - bounds.x0) * sizeof(uint32_t));
+        std::memcpy(to + at, from + at, bounds.x1 - bounds.x0);
     }
 }
 
@@ -122,16 +186,56 @@ bool FlashLimiter::mayRelease(const Block& block, int64_t refresh) const {
     return setting_ == FlashSetting::General && refresh - block.lastSwing >= PACE_REFRESHES;
 }
 
-void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refresh) {
+void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int width, int height,
+                          int64_t refresh, uint32_t* shown) {
     refresh = std::max(refresh, refresh_);
     refresh_ = refresh;
+    if (!newest_ || std::memcmp(newest_->colours, palette, sizeof newest_->colours) != 0) {
+        auto colours = std::make_shared<Palette>();
+        std::memcpy(colours->colours, palette, sizeof colours->colours);
+        newest_ = std::move(colours);
+        generation_++;
+    }
+    size_t size = static_cast<size_t>(width) * height;
     if (width != width_ || height != height_) {
-        start(pixels, width, height);
+        start(indices, width, height);
+        countedValid_ = false;
+    } else {
+        bool sameIndices = std::memcmp(indices, given_.data(), size) == 0;
+        judge(indices, sameIndices, refresh);
+        if (!sameIndices) {
+            std::memcpy(given_.data(), indices, size);
+            countedValid_ = false;
+        }
+    }
+    givenColours_ = newest_;
+    const uint8_t* kept = shown_.data();
+    bool allNewest = std::all_of(blocks_.begin(), blocks_.end(),
+                                 [&](const Block& b) { return b.shown == newest_; });
+    if (allNewest) {
+        // The usual case: every block shows this frame.
+        const uint32_t* colours = newest_->colours;
+        for (size_t i = 0; i < size; i++)
+            shown[i] = colours[kept[i]];
         return;
     }
     for (int b = 0; b < COLUMNS * ROWS; b++) {
+        Bounds bounds = boundsOf(b);
+        const uint32_t* colours = blocks_[b].shown->colours;
+        for (int y = bounds.y0; y < bounds.y1; y++) {
+            size_t at = static_cast<size_t>(y) * width_;
+            for (int x = bounds.x0; x < bounds.x1; x++)
+                shown[at + x] = colours[kept[at + x]];
+        }
+    }
+}
+
+void FlashLimiter::judge(const uint8_t* pixels, bool sameIndices, int64_t refresh) {
+    for (int b = 0; b < COLUMNS * ROWS; b++) {
         Block& block = blocks_[b];
-        if (blockSwings(b, given_.data(), pixels)) {
+        bool givenSwings = sameIndices ? keptIndicesSwing(b)
+                                       : blockSwings(b, given_.data(), *givenColours_, pixels);
+        if (givenSwings) {
             block.frameSwing = refresh;
             block.stillFrames = 0;
         } else
@@ -140,13 +244,17 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
             block.held = false;
             block.released = true;
         }
-        if (!blockSwings(b, shown_.data(), pixels)) {
+        bool shownSwings =
+            block.showsGiven ? givenSwings : blockSwings(b, shown_.data(), *block.shown, pixels);
+        if (!shownSwings) {
             copyBlock(b, pixels, shown_.data());
+            block.shown = newest_;
+            block.showsGiven = true;
             continue;
         }
         // Swinging back to what it showed before its last swing, the block
         // would complete a flash.
-        bool flash = !blockSwings(b, before_.data(), pixels);
+        bool flash = !blockSwings(b, before_.data(), *block.before, pixels);
         int64_t since = refresh - block.lastSwing;
         bool quick = flash && since <= STROBE_REFRESHES;
         bool repeated = flash && block.lastWasFlash &&
@@ -160,6 +268,7 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
         bool backOnFirstState = repeated && !block.lastWasCatchUp;
         if (block.held || flashesSpent || (quick && !backOnFirstState)) {
             block.held = true;
+            block.showsGiven = false;
             continue;
         }
         if (flash) {
@@ -171,12 +280,12 @@ void FlashLimiter::filter(uint32_t* pixels, int width, int height, int64_t refre
         block.lastWasCatchUp = block.released;
         block.released = false;
         copyBlock(b, shown_.data(), before_.data());
+        block.before = block.shown;
         copyBlock(b, pixels, shown_.data());
+        block.shown = newest_;
+        block.showsGiven = true;
         block.held = repeated;
     }
-    size_t size = static_cast<size_t>(width) * height;
-    std::memcpy(given_.data(), pixels, size * sizeof(uint32_t));
-    std::memcpy(pixels, shown_.data(), size * sizeof(uint32_t));
 }
 
 bool FlashLimiter::holding() const {

@@ -21,10 +21,15 @@
 //   row for a strobe.
 // Pieces moving and fades pass as they are.
 //
+// The frames come as the display holds them, palette indices and the
+// palette's colours, so that a frame whose palette turns (the title's
+// colour cycling) is judged on its 256 colours, not on every pixel.
+//
 // Presentation only: the game's screen, palette and clock never see it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 enum class FlashSetting { General, Reduced };
@@ -33,17 +38,20 @@ class FlashLimiter {
   public:
     explicit FlashLimiter(FlashSetting setting = FlashSetting::General) : setting_(setting) {}
 
-    // Rewrites the frame (ARGB, row-major, width x height) into what may be
-    // shown at the given refresh of the machine. A frame of another size (the
+    // The frame (width x height palette indices, row-major, into PALETTE_SIZE
+    // ARGB colours) as it may be shown at the given refresh of the machine,
+    // written into shown (width x height ARGB). A frame of another size (the
     // text screen after the graphics) starts afresh. Refreshes never count
     // backwards: an earlier one counts as the last.
-    void filter(uint32_t* pixels, int width, int height, int64_t refresh);
+    void filter(const uint8_t* indices, const uint32_t* palette, int width, int height,
+                int64_t refresh, uint32_t* shown);
     // True while a block shows an earlier frame than the one it was given:
     // the window must then offer its frame again at the next refresh, even
     // unchanged, until the block may catch up.
     bool holding() const;
     FlashSetting setting() const { return setting_; }
 
+    static constexpr int PALETTE_SIZE = 256;
     static constexpr int COLUMNS = 16;
     static constexpr int ROWS = 20;
     static constexpr int FLASHES_PER_SECOND = 3;
@@ -65,6 +73,16 @@ class FlashLimiter {
     static constexpr int64_t PACE_REFRESHES = 36;
 
   private:
+    // A frame's colours, shared by every block that still shows or keeps a
+    // part of that frame. Which indices swing against the newest frame's
+    // colours is judged once per frame for each.
+    struct Palette {
+        uint32_t colours[PALETTE_SIZE];
+        mutable int64_t judgedFor = -1; // the newest colours' generation they are judged for
+        mutable uint8_t sameIndex[PALETTE_SIZE]; // 1 where a kept index swings, else 0
+    };
+    using PaletteRef = std::shared_ptr<const Palette>;
+
     struct Block {
         int64_t returns[FLASHES_PER_SECOND]; // the last flashes let through, oldest first
         int64_t lastSwing;                   // the last swing let through
@@ -74,17 +92,23 @@ class FlashLimiter {
         int64_t frameSwing;                  // when the given frame last swung
         int64_t stillFrames;                 // the frames given since
         bool held;
+        PaletteRef shown, before; // the colours of the block's shown_ and before_
+        bool showsGiven;          // shown_ holds the frame given last time
     };
 
     struct Bounds {
         int x0, y0, x1, y1;
     };
-    void start(const uint32_t* pixels, int width, int height);
+    void start(const uint8_t* indices, int width, int height);
+    // Each block's swings from the frame given last time to this one.
+    void judge(const uint8_t* indices, bool sameIndices, int64_t refresh);
     Bounds boundsOf(int block) const;
-    // Whether a tenth of the block's samples swing from one frame to the other.
-    bool blockSwings(int block, const uint32_t* from, const uint32_t* to);
+    // Whether a tenth of the block's samples swing from one frame to the
+    // newest one, each given as indices and colours.
+    bool blockSwings(int block, const uint8_t* from, const Palette& fromColours, const uint8_t* to);
     bool swings(uint32_t from, uint32_t to);
-    void copyBlock(int block, const uint32_t* from, uint32_t* to) const;
+    const uint8_t* sameIndexSwings(const Palette& from);
+    void copyBlock(int block, const uint8_t* from, uint8_t* to) const;
     // Whether the held block may take up the given frame again.
     bool mayRelease(const Block& block, int64_t refresh) const;
 
@@ -92,9 +116,26 @@ class FlashLimiter {
     int width_ = 0;
     int height_ = 0;
     int64_t refresh_ = 0;
-    std::vector<uint32_t> shown_;
-    std::vector<uint32_t> given_;  // the frame given last time
-    std::vector<uint32_t> before_; // each block as shown before its last swing
+    int64_t generation_ = 0; // counts the newest colours as they change
+    // Indices: each block as shown, the frame given last time, and each
+    // block as shown before its last swing; the colours go with them.
+    std::vector<uint8_t> shown_;
+    std::vector<uint8_t> given_;
+    std::vector<uint8_t> before_;
+    PaletteRef givenColours_;
+    PaletteRef newest_;
+    // While the frames keep their indices (a palette turning), each block's
+    // swings from the frame given last time follow from how many of its
+    // samples show each index: counted once, until the indices change.
+    struct Counted {
+        uint8_t index;
+        uint8_t samples;
+    };
+    void countSamples();
+    bool keptIndicesSwing(int block);
+    std::vector<std::vector<Counted>> counted_;
+    std::vector<int> samplesOf_;
+    bool countedValid_ = false;
     std::vector<Block> blocks_;
     // The game's frames hold few colours: their pairs are judged once.
     struct Judged {

@@ -48,6 +48,11 @@ constexpr size_t GAMES_STARTED_BYTES = 32;
 // The longest single wait, so that a signal is seen soon even if the event
 // wait does not wake for it.
 constexpr int WAIT_SLICE_MS = 250;
+// The game looks at the machine dozens of times while it draws a frame, and
+// each read of the window system's connection costs system calls: it is read
+// at most this often, a delay no player can feel. Events already in SDL's
+// own queue are taken at every look.
+constexpr int64_t EVENT_READ_NS = NS_PER_MS;
 
 class WindowBackend;
 WindowBackend* liveWindow = nullptr;
@@ -101,8 +106,14 @@ class WindowBackend : public Backend {
         windowInUse = true;
         if (displayGone)
             return;
+        int64_t host = hostNow();
+        if (host >= nextEventRead_) {
+            nextEventRead_ = host + EVENT_READ_NS;
+            SDL_PumpEvents();
+        }
         SDL_Event event;
-        while (!displayGone && SDL_PollEvent(&event))
+        while (!displayGone &&
+               SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             handleEvent(event);
         sendAwaitedKey();
         if (displayGone)
@@ -506,6 +517,7 @@ class WindowBackend : public Backend {
     bool replayHeld_ = false;
     bool cursorShown_ = true;
     int64_t lastMotion_ = 0;
+    int64_t nextEventRead_ = 0;
     std::chrono::steady_clock::time_point lastPresent_;
     std::string placeFile_;
     WindowPlace windowed_;

@@ -37,6 +37,18 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
     return OPAQUE | redBlue | green;
 }
 
+// The same blend of two rows of opaque colours, a byte at a time: no channel
+// sum can pass 255 x 256, so sixteen bits hold it, and the compiler can do
+// many bytes at once.
+void blendRow(const uint32_t* above, const uint32_t* below, uint32_t w, int count, uint32_t* out) {
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(above);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(below);
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    uint16_t wb = static_cast<uint16_t>(w), wa = static_cast<uint16_t>(256 - w);
+    for (int i = 0; i < count * 4; i++)
+        o[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb) >> 8);
+}
+
 // One glyph dot covers scale x scale pixels of a frame this wide.
 int labelScale(int width) {
     return std::max(1, width / SCREEN_WIDTH);
@@ -176,6 +188,24 @@ void frameColours(const Frame& frame, std::vector<uint32_t>& pixels, int& width,
         pixels[i] = colours[frame.screen[i]];
 }
 
+const uint8_t* frameIndices(const Frame& frame, std::vector<uint8_t>& page,
+                            uint32_t (&colours)[FlashLimiter::PALETTE_SIZE], int& width,
+                            int& height) {
+    for (int i = 0; i < FlashLimiter::PALETTE_SIZE; i++)
+        colours[i] = hostColour(&frame.palette[3 * i]);
+    if (!frame.text) {
+        width = SCREEN_WIDTH;
+        height = SCREEN_HEIGHT;
+        return frame.screen;
+    }
+    width = TEXT_SCREEN_WIDTH;
+    height = TEXT_SCREEN_HEIGHT;
+    page.resize(static_cast<size_t>(width) * height);
+    renderTextPage(frame.page, static_cast<uint8_t>(TEXT_PAPER), static_cast<uint8_t>(TEXT_INK),
+                   page.data());
+    return page.data();
+}
+
 SDL_Rect pictureRect(int width, int height, PictureScale scale) {
     SDL_Rect rect;
     int multiple = std::min(width / SCREEN_WIDTH, height / INTEGER_ROWS_STEP);
@@ -206,8 +236,10 @@ void Presenter::present(const Frame& frame, bool paused, int64_t refresh) {
     prompt_ = frame.anyKeyPrompt;
     awaiting_ = frame.awaiting;
     text_ = frame.text;
-    frameColours(frame, shown_, sourceWidth_, sourceHeight_);
-    limiter_.filter(shown_.data(), sourceWidth_, sourceHeight_, refresh);
+    uint32_t colours[FlashLimiter::PALETTE_SIZE];
+    const uint8_t* indices = frameIndices(frame, page_, colours, sourceWidth_, sourceHeight_);
+    shown_.resize(static_cast<size_t>(sourceWidth_) * sourceHeight_);
+    limiter_.filter(indices, colours, sourceWidth_, sourceHeight_, refresh, shown_.data());
     repeat();
 }
 
@@ -227,9 +259,81 @@ void Presenter::repeat() {
     finish(cleared ? SDL_Rect{0, 0, width, height} : pictureRect(width, height, scale_));
 }
 
-// One pass over the window's picture rectangle: each window row is either a
-// copy of the row above (the same picture row, enlarged) or made afresh.
-void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
+// The taps across as runs of window pixels that take the same.
+template <typename Tap, typename Run>
+void computeRuns(const std::vector<Tap>& taps, std::vector<Run>& runs, bool& blends) {
+    runs.clear();
+    blends = false;
+    for (const Tap& tap : taps) {
+        blends = blends || tap.w != 0;
+        if (!runs.empty() && tap.w == 0 && runs.back().w == 0 && runs.back().a == tap.a)
+            runs.back().length++;
+        else
+            runs.push_back({tap.a, tap.b, tap.w, 1});
+    }
+}
+
+// Each picture pixel of a row as Multiple window pixels.
+template <int Multiple> void enlargeWhole(const uint32_t* in, int count, uint32_t* out) {
+    for (int x = 0; x < count; x++, out += Multiple)
+        for (int i = 0; i < Multiple; i++)
+            out[i] = in[x];
+}
+
+// The whole multiples across that the usual window sizes give, up to a
+// 2560-pixel-wide picture; wider ones take the runs one by one.
+constexpr int MOST_WHOLE_MULTIPLE = 8;
+
+// The whole multiple across when every picture pixel covers that many
+// window pixels and no seam blends, else 0.
+template <typename Run> int wholeMultiple(const std::vector<Run>& runs) {
+    int multiple = runs.empty() ? 0 : runs[0].length;
+    for (size_t i = 0; i < runs.size(); i++)
+        if (runs[i].w != 0 || runs[i].length != multiple || runs[i].a != static_cast<int>(i))
+            return 0;
+    return multiple <= MOST_WHOLE_MULTIPLE ? multiple : 0;
+}
+
+// One picture row across the window: whole runs of one colour, and a blend
+// at each seam.
+template <typename Run>
+void enlargeRow(const std::vector<Run>& runs, int multiple, const uint32_t* in, uint32_t* out) {
+    int count = static_cast<int>(runs.size());
+    switch (multiple) {
+    case 1:
+        return enlargeWhole<1>(in, count, out);
+    case 2:
+        return enlargeWhole<2>(in, count, out);
+    case 3:
+        return enlargeWhole<3>(in, count, out);
+    case 4:
+        return enlargeWhole<4>(in, count, out);
+    case 5:
+        return enlargeWhole<5>(in, count, out);
+    case 6:
+        return enlargeWhole<6>(in, count, out);
+    case 7:
+        return enlargeWhole<7>(in, count, out);
+    case 8:
+        return enlargeWhole<8>(in, count, out);
+    }
+    for (const Run& run : runs) {
+        if (run.w) {
+            *out++ = blend(in[run.a], in[run.b], run.w);
+            continue;
+        }
+        uint32_t colour = in[run.a];
+        for (int i = 0; i < run.length; i++)
+            out[i] = colour;
+        out += run.length;
+    }
+}
+
+// Whatever is drawn over the frame is drawn on a copy: the limiter's
+// picture is the one shown again at the next repeat.
+const uint32_t* Presenter::sourcePicture() {
+    if (!paused_ && !prompt_ && notice_.empty())
+        return shown_.data();
     source_ = shown_;
     hintShown_ = !hints_ || paused_ || text_ || prompt_ ? "" : overlayHint(awaiting_, newcomer_);
     if (paused_) {
@@ -268,6 +372,13 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             end = start;
         }
     }
+    return source_.data();
+}
+
+// One pass over the window's picture rectangle: each window row is either a
+// copy of the row above (the same picture row, enlarged) or made afresh.
+void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
+    const uint32_t* source = sourcePicture();
     SDL_Rect rect = pictureRect(width, height, scale_);
     if (rect.w <= 0 || rect.h <= 0)
         return;
@@ -282,9 +393,12 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             computeTaps(across_, rect.w, sourceWidth_, multiple);
             computeTaps(down_, rect.h, sourceHeight_, multiple);
         }
+        computeRuns(across_, runs_, acrossBlends_);
+        wholeMultiple_ = wholeMultiple(runs_);
         lastSourceWidth_ = sourceWidth_;
         rows_[0].resize(rect.w);
         rows_[1].resize(rect.w);
+        seamRow_.resize(sourceWidth_);
     }
     // Picture rows arrive in order, each enlarged across once into one of
     // two buffers: a seam row needs the two on either side of it.
@@ -296,24 +410,36 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
         int victim = cached[0] < cached[1] ? 0 : 1;
         cached[victim] = row;
         uint32_t* out = rows_[victim].data();
-        const uint32_t* in = source_.data() + static_cast<size_t>(row) * sourceWidth_;
-        for (int x = 0; x < rect.w; x++) {
-            const Tap& tap = across_[x];
-            out[x] = tap.w ? blend(in[tap.a], in[tap.b], tap.w) : in[tap.a];
-        }
+        enlargeRow(runs_, wholeMultiple_, source + static_cast<size_t>(row) * sourceWidth_, out);
         return out;
     };
     int stride = pitch / 4;
+    uint32_t* previous = nullptr;
     for (int y = 0; y < rect.h; y++) {
         uint32_t* out = pixels + static_cast<size_t>(rect.y + y) * stride + rect.x;
         const Tap& tap = down_[y];
         if (tap.w == 0) {
-            std::memcpy(out, enlarged(tap.a), rect.w * 4);
+            // The same picture row as the window row above: a copy of it.
+            if (previous && y > 0 && down_[y - 1].w == 0 && down_[y - 1].a == tap.a)
+                std::memcpy(out, previous, rect.w * 4);
+            else
+                enlargeRow(runs_, wholeMultiple_,
+                           source + static_cast<size_t>(tap.a) * sourceWidth_, out);
+            previous = out;
             continue;
         }
-        const uint32_t* above = enlarged(tap.a);
-        const uint32_t* below = enlarged(tap.b);
-        for (int x = 0; x < rect.w; x++)
-            out[x] = blend(above[x], below[x], tap.w);
+        previous = nullptr;
+        const uint32_t* above = source + static_cast<size_t>(tap.a) * sourceWidth_;
+        const uint32_t* below = source + static_cast<size_t>(tap.b) * sourceWidth_;
+        if (!acrossBlends_) {
+            // Without seams across, blending the two picture rows and then
+            // enlarging gives the same pixels for a fraction of the work.
+            blendRow(above, below, tap.w, sourceWidth_, seamRow_.data());
+            enlargeRow(runs_, wholeMultiple_, seamRow_.data(), out);
+            continue;
+        }
+        const uint32_t* wideAbove = enlarged(tap.a);
+        const uint32_t* wideBelow = enlarged(tap.b);
+        blendRow(wideAbove, wideBelow, tap.w, rect.w, out);
     }
 }

@@ -37,6 +37,12 @@ uint32_t hostColour(const uint8_t* rgb);
 // page) as ARGB, row-major; width and height say which.
 void frameColours(const Frame& frame, std::vector<uint32_t>& pixels, int& width, int& height);
 
+// The same as palette indices (the screen itself, or the text page drawn
+// into page) and the palette's ARGB colours.
+const uint8_t* frameIndices(const Frame& frame, std::vector<uint8_t>& page,
+                            uint32_t (&colours)[FlashLimiter::PALETTE_SIZE], int& width,
+                            int& height);
+
 // Where the picture goes in a window of the given size.
 SDL_Rect pictureRect(int width, int height, PictureScale scale);
 
@@ -95,6 +101,7 @@ class Presenter {
 
   private:
     void compose(uint32_t* pixels, int pitch, int width, int height);
+    const uint32_t* sourcePicture();
 
     bool paused_ = false;
     bool prompt_ = false;
@@ -110,7 +117,8 @@ class Presenter {
     PictureScale scale_ = PictureScale::Sharp;
     FlashLimiter limiter_;
     // The frame's colours at its own resolution, as the limiter let them
-    // through, and the same dimmed for a pause.
+    // through, and the same dimmed or labelled when something is drawn over it.
+    std::vector<uint8_t> page_;
     std::vector<uint32_t> shown_;
     std::vector<uint32_t> source_;
     int sourceWidth_ = 0;
@@ -126,5 +134,16 @@ class Presenter {
         uint32_t w; // the weight of b, 0 to 256
     };
     std::vector<Tap> across_, down_;
+    // The taps across as runs: length window pixels that all take from a
+    // alone (w 0), or one seam pixel that blends a and b.
+    struct Run {
+        int a, b;
+        uint32_t w;
+        int length;
+    };
+    std::vector<Run> runs_;
+    bool acrossBlends_ = false; // some window pixel across is a seam
+    int wholeMultiple_ = 0;     // each picture pixel this many across, no seams; or 0
     std::vector<uint32_t> rows_[2];
+    std::vector<uint32_t> seamRow_;
 };
