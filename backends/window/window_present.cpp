@@ -332,10 +332,10 @@ void enlargeRow(const std::vector<Run>& runs, int multiple, const uint32_t* in, 
 // Whatever is drawn over the frame is drawn on a copy: the limiter's
 // picture is the one shown again at the next repeat.
 const uint32_t* Presenter::sourcePicture() {
-    if (!paused_ && !prompt_ && notice_.empty())
+    hintShown_ = !hints_ || paused_ || text_ || prompt_ ? "" : overlayHint(awaiting_, newcomer_);
+    if (!paused_ && !prompt_ && notice_.empty() && hintShown_.empty() && caption_.empty())
         return shown_.data();
     source_ = shown_;
-    hintShown_ = !hints_ || paused_ || text_ || prompt_ ? "" : overlayHint(awaiting_, newcomer_);
     if (paused_) {
         for (uint32_t& colour : source_)
             colour = dimmed(colour);
