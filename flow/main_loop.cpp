@@ -3,6 +3,7 @@
 #include "display/fatal_exit.h"
 #include "display/palette.h"
 #include "files/settings.h"
+#include "flow/game_watch.h"
 #include "flow/random.h"
 #include "flow/title_menu.h"
 #include "machine/machine.h"
@@ -28,6 +29,7 @@ void startGame() {
     drawLevelScreen();
     fadeIn();
     flushKeys();
+    tellGameWatcher(GameEvent::Started);
 }
 
 // From the menu: Enter starts a game at the chosen level, Esc leaves the
@@ -63,6 +65,7 @@ bool startUp() {
     fadeIn();
     seedRandom(static_cast<uint16_t>(timeOfDay() % 65536));
     flushKeys();
+    tellGameWatcher(GameEvent::Started);
     return true;
 }
 
