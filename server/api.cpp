@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -132,6 +133,10 @@ void submit(const httplib::Request& req, httplib::Response& res,
     std::string initials = req.get_param_value("initials");
     if (!validInitials(initials))
         return refuse(res, 400, "the initials must be three letters A to Z");
+    // A length announced above the limit is refused before a byte is read.
+    std::string length = req.get_header_value("Content-Length");
+    if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > settings.maxBytes)
+        return refuse(res, 413, reasonOf(413));
     std::string body;
     int status = 0;
     if (!readBody(reader, body, status))
