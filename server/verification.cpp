@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,32 +45,51 @@ class Turn {
     }
 };
 
-void limit(int resource, rlim_t value) {
+// Set from here before the first byte of the recording is sent: until then
+// the child, our own program, only waits on its input.
+bool limit(pid_t child, int resource, rlim_t value) {
     rlimit bound{value, value};
-    setrlimit(resource, &bound);
+    return prlimit(child, static_cast<__rlimit_resource>(resource), &bound, nullptr) == 0;
 }
 
-// Between fork and exec only async-signal-safe calls: everything the child
-// needs was made before the fork.
-[[noreturn]] void becomeVerifier(int input, int output, int quiet, char** argv) {
-    dup2(input, STDIN_FILENO);
-    dup2(output, STDOUT_FILENO);
-    dup2(quiet, STDERR_FILENO);
-    close_range(STDERR_FILENO + 1, ~0U, 0);
-    if (chdir(limits.emptyDir.c_str()) != 0)
-        _exit(127);
-    limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds));
-    limit(RLIMIT_FSIZE, 0);
-    limit(RLIMIT_NOFILE, CHILD_OPEN_FILES);
-    limit(RLIMIT_CORE, 0);
+bool limitChild(pid_t child) {
+    bool limited = limit(child, RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds)) &&
+                   limit(child, RLIMIT_FSIZE, 0) && limit(child, RLIMIT_NOFILE, CHILD_OPEN_FILES) &&
+                   limit(child, RLIMIT_CORE, 0);
 #if !defined(__SANITIZE_ADDRESS__)
     // The address sanitizer reserves far more address space than it uses:
     // its builds go without the memory limit.
-    limit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryBytes));
+    limited = limited && limit(child, RLIMIT_AS, static_cast<rlim_t>(limits.memoryBytes));
 #endif
-    char* const environment[] = {nullptr};
-    execve(argv[0], argv, environment);
-    _exit(127);
+    return limited;
+}
+
+// posix_spawn rather than fork, so that a large server is not copied for
+// each child: its pipes on 0 and 1, /dev/null on 2, nothing else, in the
+// empty directory, no environment, every signal as the system has it.
+pid_t spawnVerifier(int input, int output, int quiet, char** argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, quiet, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawn_file_actions_addchdir_np(&actions, limits.emptyDir.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char* environment[] = {nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], &actions, &attributes, argv, environment) != 0)
+        child = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
 }
 
 struct Pipe {
@@ -211,13 +231,15 @@ Verdict verifyRecording(const std::string& bytes) {
         output.closeAll();
         return failed("the verifier could not be started");
     }
-    pid_t child = fork();
-    if (child == 0)
-        becomeVerifier(input.read, output.write, quiet, argv);
+    pid_t child = spawnVerifier(input.read, output.write, quiet, argv);
     close(quiet);
     close(input.read);
     close(output.write);
-    if (child < 0) {
+    if (child < 0 || !limitChild(child)) {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
         close(input.write);
         close(output.read);
         return failed("the verifier could not be started");

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <glob.h>
 #include <memory>
+#include <mutex>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,7 +158,13 @@ void ScoresServer::stop() {
 }
 
 std::string recordGame(unsigned timeOfDay, int startLevel, bool finished) {
-    std::string dir = temporaryDirectory();
+    // Games are recorded side by side; the list of directories is shared.
+    static std::mutex making;
+    std::string dir;
+    {
+        std::lock_guard<std::mutex> lock(making);
+        dir = temporaryDirectory();
+    }
     writeFile(dir + "/KAPLIX.HIS", std::string(HIGH_RECORD, sizeof HIGH_RECORD - 1));
     writeFile(dir + "/game.keys",
               "400 " + std::to_string(startLevel) + "\n450 enter\n" + GAME_KEYS);
@@ -178,4 +189,37 @@ Answer post(httplib::Client& client, const std::string& path, const std::string&
 
 Answer get(httplib::Client& client, const std::string& path) {
     return answerOf(client.Get(path.c_str()));
+}
+
+std::string rawExchange(int port, const std::string& request) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        size_t sent = 0;
+        while (sent < request.size()) {
+            ssize_t n = send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+        char chunk[4096];
+        ssize_t n;
+        while ((n = recv(s, chunk, sizeof chunk, 0)) > 0)
+            answer.append(chunk, static_cast<size_t>(n));
+    }
+    close(s);
+    return answer;
+}
+
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }

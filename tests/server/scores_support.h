@@ -17,6 +17,7 @@ class ScoresServer {
     explicit ScoresServer(const std::vector<std::string>& args);
     ~ScoresServer();
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     httplib::Client client() const;
     void killHard(); // SIGKILL, as a crash would end it
     void stop();
@@ -46,3 +47,10 @@ struct Answer {
 Answer post(httplib::Client& client, const std::string& path, const std::string& body,
             const httplib::Headers& headers = {});
 Answer get(httplib::Client& client, const std::string& path);
+
+// Sends the bytes on a connection of its own and returns all the server
+// answered until it closed the connection (a request should say
+// Connection: close).
+std::string rawExchange(int port, const std::string& request);
+// The server's resident memory in KiB, from /proc.
+long residentKiB(pid_t pid);
