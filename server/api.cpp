@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -26,8 +28,19 @@ constexpr int64_t MAX_START_LEVEL = 9;
 constexpr int INITIALS_LENGTH = 3;
 constexpr const char* JSON_TYPE = "application/json";
 
+// Boards answered before, each kept while no run is stored after it: a read
+// then costs one look at the latest run's id instead of the board's query.
+constexpr size_t MAX_CACHED_BOARDS = 1024;
+
 ApiSettings settings;
 std::unique_ptr<RateLimit> rateLimit;
+
+struct CachedBoard {
+    int64_t latestRun = -1;
+    std::string body;
+};
+std::mutex boardsMutex;
+std::map<std::string, CachedBoard> cachedBoards;
 
 void answer(httplib::Response& res, int status, const nlohmann::ordered_json& body) {
     res.status = status;
@@ -232,14 +245,9 @@ bool boardQuery(const httplib::Request& req, BoardQuery& query, std::string& why
     return true;
 }
 
-void leaderboard(const httplib::Request& req, httplib::Response& res) {
-    BoardQuery query;
-    std::string why;
-    if (!boardQuery(req, query, why))
-        return refuse(res, 400, why);
+std::string boardBody(const BoardQuery& query, bool& ok) {
     std::vector<BoardRow> rows;
-    if (!settings.storage->board(query, rows))
-        return refuse(res, 500, "the board could not be read");
+    ok = settings.storage->board(query, rows);
     nlohmann::ordered_json runs = nlohmann::ordered_json::array();
     for (const BoardRow& row : rows)
         runs.push_back({{"rank", row.rank},
@@ -250,7 +258,37 @@ void leaderboard(const httplib::Request& req, httplib::Response& res) {
                         {"rows", row.rows},
                         {"startLevel", row.startLevel},
                         {"submitted", utcTimestamp(row.submitted)}});
-    answer(res, 200, {{"runs", runs}});
+    return nlohmann::ordered_json{{"runs", runs}}.dump();
+}
+
+void leaderboard(const httplib::Request& req, httplib::Response& res) {
+    BoardQuery query;
+    std::string why;
+    if (!boardQuery(req, query, why))
+        return refuse(res, 400, why);
+    int64_t latest = 0;
+    if (!settings.storage->latestRun(latest))
+        return refuse(res, 500, "the board could not be read");
+    std::string key = query.board + "/" + query.day + "/" +
+                      std::to_string(query.startLevel.value_or(-1)) + "/" +
+                      std::to_string(query.limit);
+    {
+        std::lock_guard<std::mutex> lock(boardsMutex);
+        auto cached = cachedBoards.find(key);
+        if (cached != cachedBoards.end() && cached->second.latestRun == latest)
+            return res.set_content(cached->second.body, JSON_TYPE);
+    }
+    bool ok = false;
+    std::string body = boardBody(query, ok);
+    if (!ok)
+        return refuse(res, 500, "the board could not be read");
+    {
+        std::lock_guard<std::mutex> lock(boardsMutex);
+        if (cachedBoards.size() >= MAX_CACHED_BOARDS)
+            cachedBoards.clear();
+        cachedBoards[key] = {latest, body};
+    }
+    res.set_content(body, JSON_TYPE);
 }
 
 void daily(const httplib::Request&, httplib::Response& res) {

@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     server.set_read_timeout(READ_TIMEOUT_SECONDS);
     server.set_write_timeout(WRITE_TIMEOUT_SECONDS);
     server.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
+    // An answer goes out whole at once: no wait on the client's delayed ack.
+    server.set_tcp_nodelay(true);
     installApi(server, {storage.get(), options.maxBytes, options.rate, options.trustProxy});
     if (!options.site.empty() && !server.set_mount_point("/", options.site))
         return fail("--site " + options.site + " is not a directory", STATUS_BAD_COMMAND_LINE);

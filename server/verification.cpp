@@ -178,7 +178,9 @@ int64_t number(const nlohmann::json& game, const char* key) {
     return value.get<int64_t>();
 }
 
-Verdict readReport(const std::string& report) {
+} // namespace
+
+Verdict readVerifierReport(const std::string& report) {
     nlohmann::json answer = nlohmann::json::parse(report, nullptr, false);
     if (!answer.is_object())
         return failed("the verifier gave no report");
@@ -209,8 +211,6 @@ Verdict readReport(const std::string& report) {
     verdict.kind = Verdict::Kind::Games;
     return verdict;
 }
-
-} // namespace
 
 void setVerifierLimits(const VerifierLimits& given) {
     limits = given;
@@ -261,5 +261,5 @@ Verdict verifyRecording(const std::string& bytes) {
                                 " seconds of CPU"
                           : "the verifier was stopped by signal " +
                                 std::to_string(WTERMSIG(status)));
-    return readReport(report);
+    return readVerifierReport(report);
 }

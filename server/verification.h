@@ -47,3 +47,6 @@ struct Verdict {
 void setVerifierLimits(const VerifierLimits& limits);
 // Called by the submission handler, from any thread.
 Verdict verifyRecording(const std::string& bytes);
+// What the child wrote, as the server reads it: anything that is not a
+// report of the expected shape is the verifier's failure, never a crash.
+Verdict readVerifierReport(const std::string& report);
