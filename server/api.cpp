@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -28,19 +29,23 @@ constexpr int64_t MAX_START_LEVEL = 9;
 constexpr int INITIALS_LENGTH = 3;
 constexpr const char* JSON_TYPE = "application/json";
 
-// Boards answered before, each kept while no run is stored after it: a read
-// then costs one look at the latest run's id instead of the board's query.
+// Boards answered before, each kept until this server stores a run or for
+// BOARD_FRESHNESS, so that most reads cost no query; a run another server
+// on the same database stored shows within that time.
 constexpr size_t MAX_CACHED_BOARDS = 1024;
+constexpr std::chrono::seconds BOARD_FRESHNESS{1};
 
 ApiSettings settings;
 std::unique_ptr<RateLimit> rateLimit;
 
 struct CachedBoard {
-    int64_t latestRun = -1;
+    uint64_t stores = 0; // how many runs this server had stored when it was read
+    std::chrono::steady_clock::time_point read;
     std::string body;
 };
 std::mutex boardsMutex;
 std::map<std::string, CachedBoard> cachedBoards;
+std::atomic<uint64_t> storesDone{0};
 
 void answer(httplib::Response& res, int status, const nlohmann::ordered_json& body) {
     res.status = status;
@@ -186,6 +191,7 @@ void submit(const httplib::Request& req, httplib::Response& res,
         return refuse(res, 409, "this recording is already stored");
     if (stored == StoreResult::Failed)
         return refuse(res, 500, "the run could not be stored");
+    storesDone++;
 
     nlohmann::ordered_json boards = nlohmann::ordered_json::array();
     int64_t allTimeRank = 0;
@@ -266,16 +272,17 @@ void leaderboard(const httplib::Request& req, httplib::Response& res) {
     std::string why;
     if (!boardQuery(req, query, why))
         return refuse(res, 400, why);
-    int64_t latest = 0;
-    if (!settings.storage->latestRun(latest))
-        return refuse(res, 500, "the board could not be read");
+    // Read before the board, so that a run stored meanwhile makes it stale.
+    uint64_t stores = storesDone;
+    auto now = std::chrono::steady_clock::now();
     std::string key = query.board + "/" + query.day + "/" +
                       std::to_string(query.startLevel.value_or(-1)) + "/" +
                       std::to_string(query.limit);
     {
         std::lock_guard<std::mutex> lock(boardsMutex);
         auto cached = cachedBoards.find(key);
-        if (cached != cachedBoards.end() && cached->second.latestRun == latest)
+        if (cached != cachedBoards.end() && cached->second.stores == stores &&
+            now - cached->second.read < BOARD_FRESHNESS)
             return res.set_content(cached->second.body, JSON_TYPE);
     }
     bool ok = false;
@@ -286,7 +293,7 @@ void leaderboard(const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(boardsMutex);
         if (cachedBoards.size() >= MAX_CACHED_BOARDS)
             cachedBoards.clear();
-        cachedBoards[key] = {latest, body};
+        cachedBoards[key] = {stores, now, body};
     }
     res.set_content(body, JSON_TYPE);
 }

@@ -179,17 +179,6 @@ class PostgresStorage : public Storage {
         return true;
     }
 
-    bool latestRun(int64_t& id) override {
-        Lease lease(*this);
-        if (!lease.db)
-            return false;
-        Result select = execute(lease.db, "SELECT COALESCE(MAX(id), 0) FROM runs");
-        if (!select.ok() || select.rows() != 1)
-            return lease.broken();
-        id = select.number(0, 0);
-        return true;
-    }
-
     std::optional<std::string> recording(int64_t id, std::string& error) override {
         Lease lease(*this);
         if (!lease.db) {

@@ -151,17 +151,6 @@ class SqliteStorage : public Storage {
         return status == SQLITE_DONE;
     }
 
-    bool latestRun(int64_t& id) override {
-        Lease lease(*this);
-        if (!lease.db)
-            return false;
-        Statement select(lease.db, "SELECT COALESCE(MAX(id), 0) FROM runs");
-        if (!select.ok() || select.step() != SQLITE_ROW)
-            return false;
-        id = select.integer(0);
-        return true;
-    }
-
     std::optional<std::string> recording(int64_t id, std::string& error) override {
         Lease lease(*this);
         if (!lease.db) {

@@ -60,9 +60,6 @@ class Storage {
     virtual bool rankOf(const BoardEntry& entry, int64_t id, int64_t& rank) = 0;
     // Best first; false if the database failed.
     virtual bool board(const BoardQuery& query, std::vector<BoardRow>& rows) = 0;
-    // The id of the run stored last, by any server on this database (0 for
-    // none): the boards change only when it does. False if the database failed.
-    virtual bool latestRun(int64_t& id) = 0;
     // The stored bytes; nullopt for no such run, error set if the database failed.
     virtual std::optional<std::string> recording(int64_t id, std::string& error) = 0;
 };
