@@ -5,8 +5,6 @@
 
 namespace {
 
-// Prime, so that consecutive days spread over the whole day's seconds.
-constexpr int64_t DAILY_STRIDE = 7919;
 constexpr int64_t SECONDS_PER_HOUR = 3600;
 constexpr int64_t SECONDS_PER_MINUTE = 60;
 
@@ -15,16 +13,6 @@ std::chrono::year_month_day dateOf(int64_t day) {
 }
 
 } // namespace
-
-int64_t dayNumber(int64_t unixSeconds) {
-    int64_t day = unixSeconds / SECONDS_PER_DAY;
-    return unixSeconds % SECONDS_PER_DAY < 0 ? day - 1 : day;
-}
-
-uint32_t dailyTimeOfDay(int64_t day) {
-    int64_t s = day * DAILY_STRIDE % SECONDS_PER_DAY;
-    return static_cast<uint32_t>(s < 0 ? s + SECONDS_PER_DAY : s);
-}
 
 std::string dayText(int64_t day) {
     std::chrono::year_month_day date = dateOf(day);

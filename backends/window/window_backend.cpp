@@ -54,9 +54,11 @@ bool windowInUse = false;
 class WindowBackend : public Backend {
   public:
     WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter, bool pauseOnFocusLoss,
-                  const std::string& placeFile, const WindowPlace& windowed)
+                  const std::string& placeFile, const WindowPlace& windowed,
+                  std::optional<uint32_t> timeOfDay)
         : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
-          start_(std::chrono::steady_clock::now()), placeFile_(placeFile), windowed_(windowed) {
+          timeOfDay_(timeOfDay), start_(std::chrono::steady_clock::now()), placeFile_(placeFile),
+          windowed_(windowed) {
         liveWindow = this;
         // Black, not whatever the window held, until the first refresh.
         takeFrame();
@@ -114,6 +116,8 @@ class WindowBackend : public Backend {
     }
 
     uint32_t secondsOfDay() override {
+        if (timeOfDay_)
+            return *timeOfDay_;
         std::time_t t = std::time(nullptr);
         std::tm local;
         localtime_r(&t, &local);
@@ -336,6 +340,7 @@ class WindowBackend : public Backend {
     SDL_Window* window_;
     std::unique_ptr<Presenter> presenter_;
     bool pauseOnFocusLoss_;
+    std::optional<uint32_t> timeOfDay_;
     std::chrono::steady_clock::time_point start_;
     int64_t lastRefresh_ = 0;
     Frame shown_;
@@ -518,7 +523,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     presenter->scaleBy(setup.scale);
     watchTheWindow(window);
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss, setup.placeFile,
-                             windowed);
+                             windowed, setup.timeOfDay);
 }
 
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
