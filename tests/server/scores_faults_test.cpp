@@ -3,6 +3,7 @@
 // own line, never on the clock.
 
 #include "tests/server/scores_support.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -200,5 +202,41 @@ TEST_P(ScoresFaults, AnswersHostileRequestsAndStaysUp) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, ScoresFaults, testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+} // namespace
+
+namespace {
+
+// A stand-in for the verifier that reports, as its refusal, what it was
+// given: its environment, its working directory and its limits, once the
+// recording has been sent (the limits are set before the first byte).
+constexpr const char* INSPECTING_VERIFIER =
+    "#!/bin/sh\n"
+    "cat >/dev/null\n"
+    "printf '{\"refused\":\"environ=%s cwd=%s fsize=%s cpu=%s nofile=%s\"}' "
+    "\"$(tr '\\0' '\\n' </proc/$$/environ | wc -l)\" \"$(ls -A | wc -l)\" \"$(ulimit -f)\" "
+    "\"$(ulimit -t)\" \"$(ulimit -n)\"\n";
+
+TEST(ScoresVerifier, StartsWithNothingInheritedAndUnderLimits) {
+    std::string dir = temporaryDirectory();
+    writeFile(dir + "/inspect", INSPECTING_VERIFIER);
+    chmod((dir + "/inspect").c_str(), 0755);
+    setenv("KAPLIX_SECRET", "kept from the child", 1);
+    ScoresServer server({"--db", databaseFor("sqlite"), "--verifier", dir + "/inspect"});
+    unsetenv("KAPLIX_SECRET");
+    httplib::Client client = server.client();
+    Answer answer = post(client, "/api/runs?initials=ABC", "any bytes");
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.json["error"], "environ=0 cwd=0 fsize=0 cpu=20 nofile=16") << answer.body;
+}
+
+TEST(ScoresVerifier, AVerifierThatSaysNothingIsTheServersFailure) {
+    ScoresServer server({"--db", databaseFor("sqlite"), "--verifier", "/bin/true"});
+    httplib::Client client = server.client();
+    Answer answer = post(client, "/api/runs?initials=ABC", recordGame(501));
+    EXPECT_EQ(answer.status, 503);
+    EXPECT_NE(answer.json["error"].get<std::string>().find("no report"), std::string::npos)
+        << answer.body;
+}
 
 } // namespace
