@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
     if (!storage)
         return fail("cannot open the database " + target + ": " + error, STATUS_CANNOT_START);
 
+    if (!options.site.empty() && !std::filesystem::is_directory(options.site))
+        return fail("--site " + options.site + " is not a directory", STATUS_BAD_COMMAND_LINE);
+
     VerifierLimits limits;
     limits.program = options.verifier.empty() ? findVerifier() : options.verifier;
     if (access(limits.program.c_str(), X_OK) != 0)
@@ -120,8 +123,8 @@ int main(int argc, char** argv) {
     // An answer goes out whole at once: no wait on the client's delayed ack.
     server.set_tcp_nodelay(true);
     installApi(server, {storage.get(), options.maxBytes, options.rate, options.trustProxy});
-    if (!options.site.empty() && !server.set_mount_point("/", options.site))
-        return fail("--site " + options.site + " is not a directory", STATUS_BAD_COMMAND_LINE);
+    if (!options.site.empty())
+        server.set_mount_point("/", options.site);
 
     int port = options.port;
     if (port == 0)
