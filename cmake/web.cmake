@@ -46,7 +46,7 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
 # The page: our own HTML (page/) beside emscripten's .js, .wasm and the data package
 # of the pictures, all in site/, the directory ./web serves.
 set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(KAPLIX_PAGE_FILES index.html page.css page.js)
+set(KAPLIX_PAGE_FILES index.html page.css page.js scores.js)
 
 function(kaplix_web_page)
   add_dependencies(kaplix_display kaplix_host_generators)

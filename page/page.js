@@ -171,7 +171,7 @@ window.kaplix = {
 // Enter presses a button); the game takes those typed anywhere else. Heard
 // before the program's own handler, which is added later.
 addEventListener('keydown', (event) => {
-  if (event.target instanceof Element && event.target.closest('button, input'))
+  if (event.target instanceof Element && event.target.closest('button, input, select'))
     event.stopImmediatePropagation();
 }, true);
 

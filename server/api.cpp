@@ -339,6 +339,8 @@ void installApi(httplib::Server& server, const ApiSettings& given) {
     settings = given;
     rateLimit = std::make_unique<RateLimit>(settings.ratePerMinute);
     server.set_payload_max_length(settings.maxBytes);
+    // Tells the page, on any answer, that a scores server is behind it.
+    server.set_default_headers({{"X-Kaplix-Scores", "1"}});
     server.Post("/api/runs", submit);
     server.Get("/api/leaderboard", leaderboard);
     server.Get("/api/daily", daily);

@@ -1,0 +1,78 @@
+// The page served by kaplix-scores, in a real Chromium: a short game played
+// to its game over is submitted with the initials typed in the game, its row
+// shows on the board, and Watch hands its stored recording over.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, test } from 'node:test';
+import { PICTURES, SITE, openPage, pause, startBrowser } from './browser.mjs';
+
+const SCORES = process.env.KAPLIX_SCORES ||
+  join(resolve(import.meta.dirname, '../..'), 'build/test/kaplix-scores');
+// Eleven levels up: each pass is a fall step, and the well fills in seconds.
+const LEVELS_UP = 11;
+
+let server;
+let url;
+let browser;
+
+before(async () => {
+  const db = join(mkdtempSync(join(tmpdir(), 'kaplix-scores-')), 'scores.db');
+  server = spawn(SCORES, ['--port', '0', '--site', SITE, '--data-dir', PICTURES,
+    '--db', 'sqlite:' + db, '--rate', '1000'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  // The server says where it listens once it does.
+  const lines = createInterface({ input: server.stdout });
+  const line = await new Promise((done) => lines.once('line', done));
+  url = line.match(/listening on (http:\/\/\S+)/)[1];
+  browser = await startBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill('SIGTERM');
+});
+
+test('a game played to its end is submitted, ranked, listed and watched', async () => {
+  const page = await openPage(await browser.createBrowserContext(), url + '?time-of-day=4321');
+  await page.waitForSelector('#scores:not([hidden])');
+  // As the other page tests do: the title's fade in is over before Enter.
+  await pause(1000);
+  await page.keyboard.press('Enter');
+  await pause(800);
+  // The first drop beats the empty record: the game stops for the initials.
+  await page.keyboard.press('Space');
+  await pause(3000);
+  for (const letter of 'KAP')
+    await page.keyboard.press('Key' + letter);
+  await pause(1500);
+  // Each level's fade drops the keys typed during it: one press a second.
+  for (let i = 0; i < LEVELS_UP; i++) {
+    await page.keyboard.press('ArrowUp');
+    await pause(1000);
+  }
+  // Submitted until the game is over: before that the run holds no finished game.
+  await page.waitForFunction(() => {
+    const said = document.getElementById('scores-said').textContent;
+    if (said.startsWith('Verified'))
+      return true;
+    if (!said.startsWith('Sending'))
+      document.getElementById('submit').click();
+    return false;
+  }, { polling: 1000, timeout: 120000 }).catch(async (error) => {
+    const last = await page.$eval('#scores-said', (element) => element.textContent);
+    throw new Error(`${error.message}; the page said: ${last}`);
+  });
+  const said = await page.$eval('#scores-said', (element) => element.textContent);
+  assert.match(said, /^Verified: -?\d+ points by KAP, rank 1 of all time\.$/);
+  await page.waitForFunction(() => document.querySelectorAll('#board-rows tr').length === 1);
+  const row = await page.$$eval('#board-rows td', (cells) => cells.map((cell) => cell.textContent));
+  assert.equal(row[0], '1');
+  assert.equal(row[1], 'KAP');
+  await page.click('#board-rows button');
+  await page.waitForFunction(
+    () => document.getElementById('scores-said').textContent.startsWith('Saved kaplix-run-1.kpr'));
+  assert.deepEqual(page.problems, [], 'no errors on the console');
+});
