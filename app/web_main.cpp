@@ -3,7 +3,8 @@
 // page, and leaves the dumps and the recording where the page's test hook
 // reads them.
 //
-// The page passes "--time-of-day S" when its address asks for a fixed start.
+// The page passes "--time-of-day S" when its address asks for a fixed start,
+// and "--daily S" for the daily challenge, whose every game starts at S.
 
 #include "app/dumps.h"
 #include "backends/browser/browser_backend.h"
@@ -47,15 +48,17 @@ void writeDumps(EndReason reason) {
     closeRecording();
 }
 
-// The page's only arguments, "--time-of-day S", or none.
+// The page's only arguments, "--time-of-day S", "--daily S", or none.
 bool readArguments(int argc, char** argv, BrowserSetup& setup) {
     if (argc == 1)
         return true;
-    if (argc != 3 || std::strcmp(argv[1], "--time-of-day") != 0)
+    bool daily = argc == 3 && std::strcmp(argv[1], "--daily") == 0;
+    if (argc != 3 || (!daily && std::strcmp(argv[1], "--time-of-day") != 0))
         return false;
     const char* end = argv[2] + std::strlen(argv[2]);
     auto [stop, problem] = std::from_chars(argv[2], end, setup.timeOfDay);
     setup.fixedTimeOfDay = true;
+    setup.everyReadAtStart = daily;
     return problem == std::errc() && stop == end;
 }
 
@@ -73,7 +76,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_dump() {
 int main(int argc, char** argv) {
     BrowserSetup setup;
     if (!readArguments(argc, argv, setup)) {
-        std::fprintf(stderr, "kaplix: the page gives only --time-of-day SECONDS\n");
+        std::fprintf(stderr, "kaplix: the page gives only --time-of-day SECONDS or --daily SECONDS\n");
         return 2;
     }
     std::string error;

@@ -13,6 +13,7 @@
   const boardChoice = document.getElementById('board');
   const rows = document.getElementById('board-rows');
   const said = document.getElementById('scores-said');
+  const dailyButton = document.getElementById('daily');
   const INITIALS = /^[A-Z]{3}$/;
   const COLUMNS = ['rank', 'initials', 'score', 'level', 'rows', 'startLevel', 'submitted'];
 
@@ -121,7 +122,19 @@
     showBoard();
   }
 
+  // The page again, every game of it starting at the day's time of day.
+  async function playDaily() {
+    try {
+      const response = await fetch('/api/daily');
+      const daily = await response.json();
+      location.search = '?daily=' + daily.timeOfDay;
+    } catch (error) {
+      say("Today's challenge could not be fetched.");
+    }
+  }
+
   submitButton.addEventListener('click', submit);
+  dailyButton.addEventListener('click', playDaily);
   boardChoice.addEventListener('change', showBoard);
   // Asked of the page's own address, which every server answers without a
   // fault: only kaplix-scores marks its answers.

@@ -9,5 +9,8 @@
 struct BrowserSetup {
     bool fixedTimeOfDay = false; // else the page's local time
     uint32_t timeOfDay = 0;      // seconds at the start of the run
+    // The daily challenge: every read gives timeOfDay, however long the
+    // title was shown, so that each game starts on the day's pieces.
+    bool everyReadAtStart = false;
 };
 Backend* createBrowserBackend(const BrowserSetup& setup);

@@ -1,6 +1,7 @@
-// The page served by kaplix-scores, in a real Chromium: a short game played
-// to its game over is submitted with the initials typed in the game, its row
-// shows on the board, and Watch hands its stored recording over.
+// The page served by kaplix-scores, in a real Chromium: the daily challenge
+// chosen, a short game played to its game over is submitted with the
+// initials typed in the game, its row shows on the all-time board and on the
+// day's, and Watch hands its stored recording over.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
@@ -35,8 +36,13 @@ after(async () => {
   server?.kill('SIGTERM');
 });
 
-test('a game played to its end is submitted, ranked, listed and watched', async () => {
-  const page = await openPage(await browser.createBrowserContext(), url + '?time-of-day=4321');
+test("a game of the day's challenge is submitted, ranked, listed and watched", async () => {
+  const page = await openPage(await browser.createBrowserContext(), url);
+  await page.waitForSelector('#scores:not([hidden])');
+  const daily = await page.evaluate(() => fetch('/api/daily').then((response) => response.json()));
+  await Promise.all([page.waitForNavigation(), page.click('#daily')]);
+  assert.equal(new URL(page.url()).searchParams.get('daily'), String(daily.timeOfDay));
+  await page.waitForFunction(() => window.kaplix && window.kaplix.framesPainted() > 0);
   await page.waitForSelector('#scores:not([hidden])');
   // As the other page tests do: the title's fade in is over before Enter.
   await pause(1000);
@@ -71,6 +77,14 @@ test('a game played to its end is submitted, ranked, listed and watched', async 
   const row = await page.$$eval('#board-rows td', (cells) => cells.map((cell) => cell.textContent));
   assert.equal(row[0], '1');
   assert.equal(row[1], 'KAP');
+  const today = await page.evaluate(
+    () => fetch('/api/leaderboard?board=daily').then((response) => response.json()));
+  assert.deepEqual(today.runs.map((run) => run.initials), ['KAP']);
+  // The view of a board without the run shows no row of it.
+  await page.select('#board', 'level-5');
+  await page.waitForFunction(() => document.querySelectorAll('#board-rows tr').length === 0);
+  await page.select('#board', 'daily');
+  await page.waitForFunction(() => document.querySelectorAll('#board-rows tr').length === 1);
   await page.click('#board-rows button');
   await page.waitForFunction(
     () => document.getElementById('scores-said').textContent.startsWith('Saved kaplix-run-1.kpr'));
