@@ -16,6 +16,7 @@
 namespace {
 
 constexpr char WINDOW_PLACE_NAME[] = "window.state";
+constexpr char HINTS_NAME[] = "hints.state";
 
 // Some thousand lines, far beyond any file of these settings.
 constexpr size_t MAX_CONFIG_BYTES = 1 << 20;
@@ -192,6 +193,10 @@ std::vector<std::string> loadConfig(const std::string& path, WindowSetup& setup)
 
 std::string windowPlacePath(const std::string& configPath) {
     return directoryOf(configPath) + "/" + WINDOW_PLACE_NAME;
+}
+
+std::string hintsPath(const std::string& configPath) {
+    return directoryOf(configPath) + "/" + HINTS_NAME;
 }
 
 void applyCommandLine(const Options& options, WindowSetup& setup) {

@@ -25,3 +25,5 @@ void applyCommandLine(const Options& options, WindowSetup& setup);
 // Where the window's place is kept between runs: beside the config file at
 // path, never inside it.
 std::string windowPlacePath(const std::string& configPath);
+// Where the count of games started is kept for the title's hint, beside it too.
+std::string hintsPath(const std::string& configPath);

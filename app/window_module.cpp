@@ -20,6 +20,7 @@ extern "C" __attribute__((visibility("default"))) Backend* kaplixOpenWindow(cons
         for (const std::string& warning : loadConfig(config, setup))
             std::fprintf(stderr, "kaplix: %s\n", warning.c_str());
         setup.placeFile = windowPlacePath(config);
+        setup.hintsFile = hintsPath(config);
     }
     applyCommandLine(options, setup);
     return createWindowBackend(setup, error);

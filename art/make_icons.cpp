@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int SIZES[] = {16, 22, 24, 32, 48, 64, 128, 192, 256, 512};
 constexpr int PIECE_COLOUR = 5;
 // The T piece's cells: column, row and the tile variant that joins them.
 struct Cell {

@@ -1,6 +1,7 @@
 // The browser build's budgets, measured in headless Chromium on the loopback:
-// page load to the title, the size of the program without the pictures, and
-// the page's main-thread time at the title and in play over 10 s each.
+// page load to the title, the size of the program without the pictures and
+// of what keeps the page for playing offline, and the page's main-thread
+// time at the title and in play over 10 s each.
 // Run: node bench/web_budgets.mjs (after ./web or ./test has built the page).
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -8,6 +9,10 @@ import { SITE, openPage, pause, serveSite, startBrowser } from '../tests/web/bro
 
 const LOAD_BUDGET_MS = 1500;
 const SIZE_BUDGET_BYTES = 1.5 * 1024 * 1024;
+// The worker, its registration and the manifest, within the page's
+// allowance for what it adds beside the program.
+const OFFLINE_FILES = ['sw.js', 'offline.js', 'manifest.webmanifest'];
+const OFFLINE_BUDGET_BYTES = 50 * 1024;
 const TITLE_BUDGET = 0.15;
 const PLAY_BUDGET = 0.02;
 const WINDOW_MS = 10000;
@@ -34,6 +39,8 @@ try {
   const program = ['kaplix.js', 'kaplix.wasm'].reduce((sum, file) =>
     sum + statSync(join(SITE, file)).size, 0);
   check('kaplix.js + kaplix.wasm', program, SIZE_BUDGET_BYTES, 'bytes');
+  check(OFFLINE_FILES.join(' + '), OFFLINE_FILES.reduce((sum, file) =>
+    sum + statSync(join(SITE, file)).size, 0), OFFLINE_BUDGET_BYTES, 'bytes');
   check('pictures (kaplix.data, not budgeted)', statSync(join(SITE, 'kaplix.data')).size,
     Infinity, 'bytes');
 

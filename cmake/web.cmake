@@ -14,14 +14,21 @@ set(KAPLIX_PICTURES "")
 foreach(number RANGE 9)
   list(APPEND KAPLIX_PICTURES ${KAPLIX_HOST_DIR}/KBACK${number}.KPX)
 endforeach()
+# The icons the installed page shows, among those the generators paint.
+set(KAPLIX_PAGE_ICON_SIZES 192 512)
+set(KAPLIX_PAGE_ICONS "")
+foreach(size ${KAPLIX_PAGE_ICON_SIZES})
+  list(APPEND KAPLIX_PAGE_ICONS ${KAPLIX_HOST_DIR}/icons/kaplix-${size}.png)
+endforeach()
 ExternalProject_Add(kaplix_host_generators
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${KAPLIX_HOST_DIR}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${KAPLIX_HOST_CXX}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${KAPLIX_HOST_DIR} --target kaplix_artwork kaplix_pictures
+    kaplix_icons
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${KAPLIX_ARTWORK_SOURCE} ${KAPLIX_PICTURES}
+  BUILD_BYPRODUCTS ${KAPLIX_ARTWORK_SOURCE} ${KAPLIX_PICTURES} ${KAPLIX_PAGE_ICONS}
 )
 
 # The dumps' JSON library is header-only: its headers are taken from the
@@ -44,9 +51,12 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
   "${CMAKE_COMMAND} -E env NODE_PATH=${KAPLIX_NODE_MODULES}")
 
 # The page: our own HTML (page/) beside emscripten's .js, .wasm and the data package
-# of the pictures, all in site/, the directory ./web serves.
+# of the pictures, and the icons, all in site/, the directory ./web serves;
+# and the service worker that keeps all of them for playing offline.
 set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(KAPLIX_PAGE_FILES index.html page.css page.js scores.js)
+set(KAPLIX_PAGE_FILES index.html page.css page.js scores.js overlays.css overlays.js touch.css touch.js
+  offline.js manifest.webmanifest)
+set(KAPLIX_PROGRAM_FILES kaplix.js kaplix.wasm kaplix.data)
 
 function(kaplix_web_page)
   add_dependencies(kaplix_display kaplix_host_generators)
@@ -83,5 +93,24 @@ function(kaplix_web_page)
       DEPENDS ${CMAKE_SOURCE_DIR}/page/${file})
     list(APPEND copied ${KAPLIX_SITE_DIR}/${file})
   endforeach()
-  add_custom_target(kaplix_page ALL DEPENDS ${copied})
+  set(site_files ${KAPLIX_PAGE_FILES} ${KAPLIX_PROGRAM_FILES})
+  foreach(icon ${KAPLIX_PAGE_ICONS})
+    get_filename_component(name ${icon} NAME)
+    add_custom_command(OUTPUT ${KAPLIX_SITE_DIR}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${KAPLIX_SITE_DIR}/${name}
+      DEPENDS ${icon})
+    list(APPEND copied ${KAPLIX_SITE_DIR}/${name})
+    list(APPEND site_files ${name})
+  endforeach()
+  # The worker names the build by a hash of every file it keeps, so that any
+  # change to any of them is a new worker, which replaces the old cache.
+  string(REPLACE ";" " " site_list "${site_files}")
+  set(worker ${CMAKE_SOURCE_DIR}/page/sw.js)
+  set(worker_script ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake)
+  add_custom_command(OUTPUT ${KAPLIX_SITE_DIR}/sw.js
+    COMMAND ${CMAKE_COMMAND} -DSITE=${KAPLIX_SITE_DIR} "-DFILES=${site_list}"
+      -DTEMPLATE=${worker} -DOUTPUT=${KAPLIX_SITE_DIR}/sw.js -P ${worker_script}
+    DEPENDS ${worker} ${worker_script} ${copied} kaplix
+    COMMENT "Naming the build in the service worker")
+  add_custom_target(kaplix_page ALL DEPENDS ${copied} ${KAPLIX_SITE_DIR}/sw.js)
 endfunction()

@@ -29,6 +29,7 @@ void startGame() {
     drawLevelScreen();
     fadeIn();
     flushKeys();
+    awaitFromPlayer(Awaiting::Play);
     tellGameWatcher(GameEvent::Started);
 }
 
@@ -65,6 +66,7 @@ bool startUp() {
     fadeIn();
     seedRandom(static_cast<uint16_t>(timeOfDay() % 65536));
     flushKeys();
+    awaitFromPlayer(Awaiting::Play);
     tellGameWatcher(GameEvent::Started);
     return true;
 }

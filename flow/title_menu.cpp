@@ -21,11 +21,10 @@ struct OptionButton {
 };
 
 // In the order the indicators are painted, Quick Fade, Smooth, Quick Erase.
-// Only the lower-case letters count.
 constexpr OptionButton OPTION_BUTTONS[] = {
-    {'f', &OptionFlags::quickFadeOff, indicatorX(QUICK_FADE_LABEL_X)},
-    {'s', &OptionFlags::smoothOff, indicatorX(SMOOTH_LABEL_X)},
-    {'e', &OptionFlags::quickEraseOff, indicatorX(QUICK_ERASE_LABEL_X)},
+    {QUICK_FADE_KEY, &OptionFlags::quickFadeOff, indicatorX(QUICK_FADE_LABEL_X)},
+    {SMOOTH_KEY, &OptionFlags::smoothOff, indicatorX(SMOOTH_LABEL_X)},
+    {QUICK_ERASE_KEY, &OptionFlags::quickEraseOff, indicatorX(QUICK_ERASE_LABEL_X)},
 };
 
 // Inverting the low four bits turns the button's light greys dark and its
@@ -81,15 +80,16 @@ MenuResult titleMenu() {
     toggleLevelMark(gameState.level);
     for (const OptionButton& button : OPTION_BUTTONS)
         paintIndicator(button);
+    awaitFromPlayer(Awaiting::TitleMenu);
     for (;;) {
         showPaletteAndCycle();
         if (!keyPending())
             continue;
         KeyPress key = readKey();
-        if (key.scan == SCAN_ESC)
-            return MenuResult::Esc;
-        if (key.character == CHARACTER_ENTER)
-            return MenuResult::Enter;
+        if (key.scan == SCAN_ESC || key.character == CHARACTER_ENTER) {
+            awaitFromPlayer(Awaiting::Nothing);
+            return key.scan == SCAN_ESC ? MenuResult::Esc : MenuResult::Enter;
+        }
         for (const OptionButton& button : OPTION_BUTTONS) {
             if (key.character != button.key)
                 continue;

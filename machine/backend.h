@@ -37,6 +37,8 @@ extern uint8_t displayPalette[PALETTE_BYTES];
 extern bool textMode;
 // Set by promptForAnyKey, until the machine starts again.
 extern bool anyKeyPrompt;
+// Set by awaitFromPlayer, Nothing when the machine starts.
+extern Awaiting awaiting;
 // The text screen's characters, row by row, as printText left them.
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;

@@ -17,6 +17,7 @@ uint8_t FrameBuffer[FRAME_BUFFER_SIZE];
 uint8_t displayPalette[PALETTE_BYTES];
 bool textMode = true;
 bool anyKeyPrompt = false;
+Awaiting awaiting = Awaiting::Nothing;
 
 namespace {
 
@@ -94,6 +95,7 @@ void useBackend(Backend* chosen) {
     std::memset(displayPalette, 0, sizeof displayPalette);
     textMode = true;
     anyKeyPrompt = false;
+    awaiting = Awaiting::Nothing;
     resetTextScreen();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -222,6 +224,10 @@ void waitWholeRetrace() {
 
 void promptForAnyKey() {
     anyKeyPrompt = true;
+}
+
+void awaitFromPlayer(Awaiting what) {
+    awaiting = what;
 }
 
 void waitNextRetrace() {

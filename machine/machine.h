@@ -36,6 +36,17 @@ void waitWholeRetrace();
 // Called by the fatal flash as it begins: from then on the window and the
 // page say, over the screen and not in it, that any key ends the game.
 void promptForAnyKey();
+// What the game waits for from the player, told by the title menu, the
+// start of a game and the initials entry, so that the window and the page can
+// offer their hints over the screen (never in it). Telling changes nothing
+// the game does or shows.
+enum class Awaiting : uint8_t {
+    Nothing, // start-up, fades, text mode
+    TitleMenu,
+    Play,     // from the first key a game takes after its fade
+    Initials, // a new record's three letters
+};
+void awaitFromPlayer(Awaiting what);
 // Writes a line on the text screen (shown in text mode), scrolling as a terminal would.
 void printText(const char* line);
 

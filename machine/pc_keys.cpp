@@ -4,6 +4,9 @@
 
 namespace {
 
+// What the BIOS gives as the scan code of a character typed without a key.
+constexpr uint8_t SCAN_NO_KEY = 0;
+
 struct PositionKey {
     uint16_t usage;
     uint8_t scan;
@@ -49,6 +52,13 @@ KeyPress letterPress(int letter, bool upper) {
     return KeyPress{LETTER_SCANS[letter], static_cast<uint8_t>((upper ? 'A' : 'a') + letter)};
 }
 
+KeyPress placeLetterPress(int letter, bool upper, bool shift) {
+    KeyPress press = letterPress(letter, upper);
+    if (!shift)
+        press.scan = SCAN_NO_KEY;
+    return press;
+}
+
 std::optional<KeyPress> positionPress(int usage, bool shift, bool numLock) {
     for (const PositionKey& entry : POSITION_KEYS)
         if (entry.usage == usage)
@@ -57,4 +67,10 @@ std::optional<KeyPress> positionPress(int usage, bool shift, bool numLock) {
         if (entry.usage == usage)
             return KeyPress{entry.scan, static_cast<uint8_t>(numLock ? entry.numLocked : 0)};
     return std::nullopt;
+}
+
+KeyPress withTypedDigit(KeyPress press, char typed) {
+    if (typed >= '0' && typed <= '9')
+        press.character = static_cast<uint8_t>(typed);
+    return press;
 }

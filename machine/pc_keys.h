@@ -13,9 +13,19 @@ constexpr int USAGE_Z = 29;
 
 // A letter typed on the player's layout, 0 for a to 25 for z.
 KeyPress letterPress(int letter, bool upper);
+// A letter key of a layout whose letters are not Latin (Cyrillic, Greek): it
+// types the Latin letter of its place, for the initials and the title's
+// options, but is a key of play (where Q quits and R starts again) only with
+// Shift held, the player then meaning that key. Without Shift it comes as a
+// character typed with no key of its own, as the PC's Alt and keypad type.
+KeyPress placeLetterPress(int letter, bool upper, bool shift);
 // Any other key by where it is, with the characters of the US layout; nothing
 // for keys the PC keyboard buffer never sees (modifiers alone).
 std::optional<KeyPress> positionPress(int usage, bool shift, bool numLock);
+// A key that types a digit on the player's layout (the shifted digit row of
+// AZERTY) gives that digit, keeping its own scan code; any other character
+// typed leaves the press as its place has it.
+KeyPress withTypedDigit(KeyPress press, char typed);
 
 // The binding of a host key (by SDL's name) to a PC key that the window
 // keeps when the player binds none, and the page's only one. It turns the

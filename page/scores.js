@@ -136,9 +136,10 @@
   submitButton.addEventListener('click', submit);
   dailyButton.addEventListener('click', playDaily);
   boardChoice.addEventListener('change', showBoard);
-  // Asked of the page's own address, which every server answers without a
-  // fault: only kaplix-scores marks its answers.
-  fetch(location.pathname, { method: 'HEAD' }).then((response) => {
+  // Asked of the page's own file, which every server answers and the
+  // service worker answers offline from its copy: only kaplix-scores marks
+  // its answers.
+  fetch('index.html').then((response) => {
     if (!response.headers.get('X-Kaplix-Scores'))
       return;
     panel.hidden = false;

@@ -31,6 +31,7 @@ void enterInitials() {
     std::memset(gameState.recordInitials, INITIAL_NOT_TYPED, INITIALS);
     for (int i = 0; i < INITIALS; i++)
         drawGlyph(GLYPH_QUESTION, fieldGlyphOffset(RECORD_INITIALS_FIELD, i));
+    awaitFromPlayer(Awaiting::Initials);
     for (int i = 0; i < INITIALS; i++) {
         uint8_t ch = static_cast<uint8_t>(readInitial());
         gameState.recordInitials[i] = ch;
@@ -39,6 +40,7 @@ void enterInitials() {
             drawGlyph(GLYPH_QUESTION, fieldGlyphOffset(INITIALS_ENTRY_FIELD, i + 1));
         drawLetter(ch, fieldGlyphOffset(RECORD_INITIALS_FIELD, i));
     }
+    awaitFromPlayer(Awaiting::Play);
     hideRecordPanels();
 }
 

@@ -40,7 +40,7 @@ validate_metainfo "$prefix/$metainfo"
 for page in man6/kaplix.6.gz man6/kaplix-scores.6.gz man1/kaplix-kpx.1.gz; do
     gzip -dc "$prefix/share/man/$page" | mandoc -Tlint -Wwarning || { echo "in $page"; exit 1; }
 done
-for size in 16 22 24 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 192 256 512; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/kaplix.png
     file "$icon" | grep -q "PNG image data, $size x $size" || { echo "bad icon $icon"; exit 1; }
 done

@@ -107,6 +107,14 @@ constexpr int OPTION_LABEL_WIDTH = 80;
 constexpr int QUICK_FADE_LABEL_X = 16;
 constexpr int SMOOTH_LABEL_X = 112;
 constexpr int QUICK_ERASE_LABEL_X = 208;
+// The key that switches each option, as the title menu reads it (only the
+// lower-case letters count); a click on the option's button in the window or
+// the page presses it.
+constexpr uint8_t QUICK_FADE_KEY = 'f';
+constexpr uint8_t SMOOTH_KEY = 's';
+constexpr uint8_t QUICK_ERASE_KEY = 'e';
+// A button is its label and the square of the indicator after it.
+constexpr int OPTION_BUTTON_WIDTH = OPTION_LABEL_WIDTH + OPTION_ROW_HEIGHT;
 // The indicator sits in the middle of the square that ends the label.
 constexpr int INDICATOR_SIZE = 4;
 constexpr int INDICATOR_Y = OPTION_ROW_Y + (OPTION_ROW_HEIGHT - INDICATOR_SIZE) / 2;

@@ -1,5 +1,6 @@
 // The machine services on the headless backend's virtual clock.
 
+#include "machine/key_repeat.h"
 #include "machine/machine.h"
 #include "machine/timing.h"
 #include "tests/support.h"
@@ -89,6 +90,35 @@ TEST(KeyboardBuffer, FillsWhileTheGameWaits) {
 
 // The play loop's poll: an idle pass moves the clock to the next tick or the
 // next press, whichever comes first, and nothing else moves it.
+// A held key's repeat, looked at when its owner looks: the delay, then the
+// interval; a look that comes late repeats once and counts on from itself.
+TEST(KeyRepeat, RepeatsAfterTheDelayThenAtTheIntervalAndMakesUpNoStall) {
+    constexpr int64_t PRESSED = 7 * NS_PER_MS;
+    constexpr int64_t FIRST = PRESSED + REPEAT_DELAY_NS;
+    constexpr int64_t STALL_END = FIRST + 10 * REPEAT_INTERVAL_NS + 5 * NS_PER_MS;
+    struct Look {
+        int64_t ns;
+        bool repeats;
+    };
+    const Look looks[] = {
+        {PRESSED, false},
+        {FIRST - 1, false},
+        {FIRST, true},
+        {FIRST, false},
+        {FIRST + REPEAT_INTERVAL_NS - 1, false},
+        {FIRST + REPEAT_INTERVAL_NS, true},
+        {STALL_END, true},
+        {STALL_END + 1, false},
+        {STALL_END + REPEAT_INTERVAL_NS - 1, false},
+        {STALL_END + REPEAT_INTERVAL_NS, true},
+    };
+    KeyRepeat repeat;
+    repeat.start(PRESSED);
+    EXPECT_EQ(repeat.next(), FIRST);
+    for (const Look& look : looks)
+        EXPECT_EQ(repeat.due(look.ns), look.repeats) << (look.ns - PRESSED) << " ns after";
+}
+
 TEST(IdlePoll, WaitsForTheNextTickOrPress) {
     startHeadless({keyAt(100, "right")});
     EXPECT_FALSE(keyPending());

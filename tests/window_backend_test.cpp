@@ -207,8 +207,9 @@ const KeyCase KEYS[] = {
     {SDL_SCANCODE_A, SDLK_a, KMOD_CAPS | KMOD_RSHIFT, KeyPress{30, 'a'}},
     // A French layout: the key in the place of Q types A and counts as A.
     {SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, KeyPress{30, 'a'}},
-    // A Russian layout: the key in the place of Q types a Cyrillic letter.
-    {SDL_SCANCODE_Q, 0x0439, KMOD_NONE, KeyPress{16, 'q'}},
+    // A Russian layout: the key in the place of Q types a Cyrillic letter,
+    // the Latin one of its place, but is no Q in play (more in window_keys_test).
+    {SDL_SCANCODE_Q, 0x0439, KMOD_NONE, KeyPress{0, 'q'}},
     {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
     {SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, std::nullopt},
     {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_NONE, std::nullopt},
@@ -220,7 +221,7 @@ const KeyCase KEYS[] = {
     {SDL_SCANCODE_1, SDLK_1, KMOD_NONE, KeyPress{2, '1'}},
     {SDL_SCANCODE_0, SDLK_0, KMOD_NONE, KeyPress{11, '0'}},
     {SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_NONE, KeyPress{53, '/'}},
-    {SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, KeyPress{59, 0}},
+    {SDL_SCANCODE_F2, SDLK_F2, KMOD_NONE, KeyPress{60, 0}},
     {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, KeyPress{72, 0}},
     {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, KeyPress{72, '8'}},
     {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, KeyPress{78, '+'}},

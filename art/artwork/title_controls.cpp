@@ -26,9 +26,8 @@ struct Option {
 constexpr Option OPTIONS[] = {{"Quick Fade", 6, QUICK_FADE_LABEL_X},
                               {"Smooth", 0, SMOOTH_LABEL_X},
                               {"Quick Erase", 6, QUICK_ERASE_LABEL_X}};
-// Each label and the square of its indicator after it.
-constexpr int OPTION_WIDTH = OPTION_LABEL_WIDTH + OPTION_ROW_HEIGHT;
-constexpr Box OPTION_ROW = {OPTIONS[0].left, OPTION_ROW_Y, OPTIONS[2].left + OPTION_WIDTH - 1,
+constexpr Box OPTION_ROW = {OPTIONS[0].left, OPTION_ROW_Y,
+                            OPTIONS[2].left + OPTION_BUTTON_WIDTH - 1,
                             OPTION_ROW_Y + OPTION_ROW_HEIGHT - 1};
 // The lamp's socket rims the square the menu paints with one black ring.
 constexpr int SOCKET_RIM = 2;

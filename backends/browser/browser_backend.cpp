@@ -19,10 +19,17 @@
 // The page hidden or left (a tab closed, a mobile browser discarding it)
 // may never come back: the wait it happens in stores what the end of the run
 // would store, and goes on waiting.
+//
+// The page's touch controls press the keys the keyboard would, through
+// kaplix_touch; a held one repeats on the game's clock (browser_typematic.h).
+// Before each wait the page hears what the game waits for (the title, play,
+// the initials), for its hints and for the touch keys that fit.
 
 #include "backends/browser/browser_backend.h"
 #include "backends/browser/browser_keys.h"
+#include "backends/browser/browser_typematic.h"
 #include "backends/presentation/flash_limiter.h"
+#include "backends/presentation/title_buttons.h"
 #include "machine/backend.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
@@ -49,6 +56,8 @@ EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
 });
 EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
 EM_JS(void, pagePrompt, (bool shown), { Module.kaplixPrompt(shown); });
+EM_JS(void, pageAwaiting, (const char* what), { Module.kaplixAwaiting(UTF8ToString(what)); });
+EM_JS(void, pageKeyHelp, (bool shown), { Module.kaplixKeyHelp(shown); });
 EM_JS(double, pageSecondsOfDay, (), { return Module.kaplixSecondsOfDay(); });
 EM_ASYNC_JS(int, pageKeepFiles, (), { return await Module.kaplixKeepFiles(); });
 EM_ASYNC_JS(void, pageRefreshFiles, (), { await Module.kaplixRefreshFiles(); });
@@ -71,6 +80,21 @@ void swapRedAndBlue(uint32_t* pixels, int count) {
         uint32_t c = pixels[i];
         pixels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
     }
+}
+
+// What the game waits for, in the page's words (see page/overlays.js).
+const char* awaitingName(Awaiting awaiting) {
+    switch (awaiting) {
+    case Awaiting::TitleMenu:
+        return "title";
+    case Awaiting::Play:
+        return "play";
+    case Awaiting::Initials:
+        return "initials";
+    case Awaiting::Nothing:
+        break;
+    }
+    return "";
 }
 
 // The page's switch, which may be set before the backend starts.
@@ -108,6 +132,9 @@ class BrowserBackend : public Backend {
 
     void sleepUntil(int64_t until, bool wakeOnKey) override {
         for (;;) {
+            tellAwaiting();
+            if (!paused())
+                queueRepeat(pageNow());
             int64_t target = until;
             if (wakeOnKey && !arrived_.empty())
                 target = std::min(target, std::max(clock_, arrived_.front().ns));
@@ -124,12 +151,15 @@ class BrowserBackend : public Backend {
             int64_t wait = paused() ? LONGEST_WAIT_NS : std::min(target - page, LONGEST_WAIT_NS);
             if (!paused() && holding())
                 wait = std::min(wait, offerHeldFrame(page));
+            if (!paused() && typematic_.held())
+                wait = std::min(wait, typematic_.nextRepeat() - page);
             pageWait(static_cast<double>(wait) / NS_PER_MS);
             pageYielded = true;
         }
     }
 
     void poll() override {
+        tellAwaiting();
         while (!arrived_.empty() && arrived_.front().ns <= clock_) {
             pushKeyPress(arrived_.front().press);
             arrived_.pop_front();
@@ -163,6 +193,25 @@ class BrowserBackend : public Backend {
         pageWake();
     }
 
+    // A click on the title screen at x, y of the 320 x 200 picture: a
+    // button's key, as if typed. A held page takes none.
+    void click(int x, int y) {
+        if (paused() || shownAwaiting_ != Awaiting::TitleMenu)
+            return;
+        if (std::optional<KeyPress> press = titleButtonPress(x, y))
+            keyArrived(*press, pageNow());
+    }
+
+    // The page's key help holds the game, as the Pause key does, until it
+    // is put away or any key of the game is pressed.
+    void showKeyHelp(bool shown) {
+        if (shown == keyHelp_)
+            return;
+        keyHelp_ = shown;
+        pageKeyHelp(shown);
+        updatePause();
+    }
+
     void limitFlashes(bool reduced) {
         FlashSetting setting = reduced ? FlashSetting::Reduced : FlashSetting::General;
         if (setting == limiter_.setting())
@@ -170,6 +219,17 @@ class BrowserBackend : public Backend {
         limiter_ = FlashLimiter(setting);
         takeFrame(lastRefresh_);
     }
+
+    // A press on the page's touch controls, as the key of that code typing
+    // that key; a held one repeats until let go.
+    void touch(const char* code, const char* key, bool held) {
+        std::optional<KeyPress> press = translateBrowserKey(code, key, false);
+        bool pauseKey = std::strcmp(code, "Pause") == 0;
+        if ((press || pauseKey) && takeKey(press, pauseKey, false) && held)
+            typematic_.hold(code, *press, arrived_.back().ns);
+    }
+
+    void letGo(const char* code) { typematic_.letGo(code); }
 
   private:
     // The page's clock in nanoseconds, stopped while the page is paused.
@@ -185,8 +245,9 @@ class BrowserBackend : public Backend {
     // one by the page going away lasts until it is back.
     void updatePause() {
         bool away = hidden_ || blurred_;
-        bool pausing = away || pausedByKey_;
-        pagePaused(pausing, !away);
+        bool pausing = away || pausedByKey_ || keyHelp_;
+        // The key help says what ends it itself.
+        pagePaused(pausing && !keyHelp_, !away);
         if (pausing == paused())
             return;
         if (pausing)
@@ -213,13 +274,47 @@ class BrowserBackend : public Backend {
 
     // A key counts from the next whole millisecond of the game's time, so a
     // key script can say exactly when it came.
-    void keyArrived(KeyPress press) {
-        int64_t at = std::max(pageNow(), clock_);
+    void keyArrived(KeyPress press, int64_t page) {
+        int64_t at = std::max(page, clock_);
         at = (at + NS_PER_MS - 1) / NS_PER_MS * NS_PER_MS;
         if (!arrived_.empty())
             at = std::max(at, arrived_.back().ns);
         arrived_.push_back({at, press});
         pageWake();
+    }
+
+    // A held touch key's repeat arrives when it was due, not when the page
+    // got round to looking.
+    void queueRepeat(int64_t page) {
+        if (std::optional<Typematic::Repeat> repeat = typematic_.due(page))
+            keyArrived(repeat->press, repeat->ns);
+    }
+
+    // What a key does, from the keyboard or the touch controls: while paused
+    // it only ends a pause by the Pause key, the Pause key pauses, and any
+    // other goes to the game. True when the game takes it.
+    bool takeKey(std::optional<KeyPress> press, bool pauseKey, bool repeat) {
+        if (paused()) {
+            // As on the PC: the key that ends a pause does nothing else; so
+            // does the one that puts the key help away.
+            if ((pausedByKey_ || keyHelp_) && !repeat) {
+                pausedByKey_ = false;
+                if (keyHelp_)
+                    showKeyHelp(false);
+                else
+                    updatePause();
+            }
+            return false;
+        }
+        if (pauseKey) {
+            if (!repeat) {
+                pausedByKey_ = true;
+                updatePause();
+            }
+            return false;
+        }
+        keyArrived(*press, pageNow());
+        return true;
     }
 
     // Whatever the game or the pause takes must not scroll the page or press
@@ -244,24 +339,22 @@ class BrowserBackend : public Backend {
         bool pauseKey = std::strcmp(event->code, "Pause") == 0;
         if (!press && !pauseKey)
             return EM_FALSE;
-        if (self->paused()) {
-            // As on the PC: the key that ends a pause does nothing else.
-            if (self->pausedByKey_ && !event->repeat) {
-                self->pausedByKey_ = false;
-                self->updatePause();
-            }
-        } else if (pauseKey) {
-            if (!event->repeat) {
-                self->pausedByKey_ = true;
-                self->updatePause();
-            }
-        } else
-            self->keyArrived(*press);
+        // A key the browser does not repeat alike everywhere (Right Ctrl)
+        // is repeated on the page's clock while held, and the browser's own
+        // repeats of it are dropped.
+        bool ownRepeat = repeatsByItself(event->code);
+        if (ownRepeat && event->repeat)
+            return EM_TRUE;
+        if (self->takeKey(press, pauseKey, event->repeat) && ownRepeat)
+            self->typematic_.hold(event->code, *press, self->arrived_.back().ns);
         return EM_TRUE;
     }
 
     static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void* data) {
-        static_cast<BrowserBackend*>(data)->noteControlKey(event->code, false);
+        auto* self = static_cast<BrowserBackend*>(data);
+        self->noteControlKey(event->code, false);
+        if (repeatsByItself(event->code))
+            self->typematic_.letGo(event->code);
         return EM_FALSE;
     }
 
@@ -286,8 +379,10 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
         // A key let go elsewhere is never heard here.
-        if (self->blurred_)
+        if (self->blurred_) {
             self->rightCtrlHeld_ = self->leftCtrlHeld_ = false;
+            self->typematic_.letGoAll();
+        }
         self->updatePause();
         return EM_FALSE;
     }
@@ -296,13 +391,28 @@ class BrowserBackend : public Backend {
         auto* self = static_cast<BrowserBackend*>(data);
         self->hidden_ = event->hidden;
         self->updatePause();
-        if (self->hidden_)
+        if (self->hidden_) {
+            self->typematic_.letGoAll();
             self->askToStore();
+        }
         return EM_FALSE;
+    }
+
+    // The text screen has no title or panels for the page's hints.
+    static Awaiting visibleAwaiting() { return textMode ? Awaiting::Nothing : awaiting; }
+
+    // The page's hints follow at once, even into a wait for a key that
+    // takes no frame.
+    void tellAwaiting() {
+        if (visibleAwaiting() == shownAwaiting_)
+            return;
+        shownAwaiting_ = visibleAwaiting();
+        pageAwaiting(awaitingName(shownAwaiting_));
     }
 
     bool screenChanged() const {
         if (textMode != shownTextMode_ || anyKeyPrompt != shownPrompt_ ||
+
             std::memcmp(shownPalette_, displayPalette, sizeof shownPalette_) != 0)
             return true;
         if (textMode)
@@ -351,16 +461,19 @@ class BrowserBackend : public Backend {
     bool hidden_ = false;
     bool blurred_ = false;
     bool pausedByKey_ = false;
+    bool keyHelp_ = false;
     bool rightCtrlHeld_ = false;
     bool leftCtrlHeld_ = false;
     bool storeAsked_ = false;
     int64_t clock_ = 0;
     int64_t lastRefresh_ = 0;
     std::deque<ArrivedKey> arrived_;
+    Typematic typematic_;
     FlashLimiter limiter_;
     int64_t heldRefresh_ = -1;
     bool shownTextMode_ = true;
     bool shownPrompt_ = false;
+    Awaiting shownAwaiting_ = Awaiting::Nothing;
     uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
     uint8_t shownPalette_[PALETTE_BYTES] = {};
     uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
@@ -389,4 +502,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_reduce_flashing(bool on) {
     reducedFlashing = on;
     if (livePage)
         livePage->limitFlashes(on);
+}
+
+// The page's touch controls (browser_backend.js) write the key's code, then
+// its key, each ending in a NUL, here before each call below: they ask for
+// room for that many bytes, and get none for names too long.
+constexpr int TOUCH_NAMES_SIZE = 64;
+char touchNames[TOUCH_NAMES_SIZE];
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* kaplix_touch_names(int bytes) {
+    return bytes <= TOUCH_NAMES_SIZE ? touchNames : nullptr;
+}
+
+// A touch key pressed (held, for one that repeats).
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch(bool held) {
+    touchNames[TOUCH_NAMES_SIZE - 1] = '\0';
+    std::size_t codeLength = strnlen(touchNames, TOUCH_NAMES_SIZE - 1);
+    const char* key = codeLength + 1 < TOUCH_NAMES_SIZE ? touchNames + codeLength + 1 : "";
+    if (livePage)
+        livePage->touch(touchNames, key, held);
+}
+
+// A held touch key let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_touch_up() {
+    touchNames[TOUCH_NAMES_SIZE - 1] = '\0';
+    if (livePage)
+        livePage->letGo(touchNames);
+}
+
+// A click on the canvas, at x, y of the 320 x 200 picture.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_click(int x, int y) {
+    if (livePage)
+        livePage->click(x, y);
+}
+
+// The page's F1 and Keys button.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_key_help(bool shown) {
+    if (livePage)
+        livePage->showKeyHelp(shown);
 }

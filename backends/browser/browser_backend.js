@@ -3,8 +3,8 @@
 // IDBFS, read back before the game starts, whenever another tab stored them,
 // and before a read or a save, and written after every save), and the
 // page's hooks the backend calls. The page may define kaplixShow,
-// kaplixPaused, kaplixPrompt and kaplixNotice on Module before loading the
-// program.
+// kaplixPaused, kaplixPrompt, kaplixAwaiting, kaplixKeyHelp and kaplixNotice on Module
+// before loading the program.
 
 const PLAYER_DIRECTORY = '/kaplix';
 const CANNOT_READ = 'The browser would not let the page read what it stores, so this game '
@@ -181,6 +181,29 @@ for (const kind of ['error', 'unhandledrejection'])
 Module['kaplixShow'] = Module['kaplixShow'] || (() => {});
 Module['kaplixPaused'] = Module['kaplixPaused'] || (() => {});
 Module['kaplixPrompt'] = Module['kaplixPrompt'] || (() => {});
+Module['kaplixAwaiting'] = Module['kaplixAwaiting'] || (() => {});
+Module['kaplixKeyHelp'] = Module['kaplixKeyHelp'] || (() => {});
+
+// The page's touch controls press and let go of keys by their code and key
+// (as a key event names them), handed to the program in its buffer for them.
+// Nothing once the program has ended, or before it started.
+function touchNames(...names) {
+  if (!runtimeInitialized || ABORT)
+    return false;
+  const bytes = new TextEncoder().encode(names.join('\0') + '\0');
+  const room = Module['_kaplix_touch_names'](bytes.length);
+  if (room)
+    HEAPU8.set(bytes, room);
+  return room !== 0;
+}
+Module['kaplixTouch'] = (code, key, held) => {
+  if (touchNames(code, key))
+    Module['_kaplix_touch'](held ? 1 : 0);
+};
+Module['kaplixTouchUp'] = (code) => {
+  if (touchNames(code))
+    Module['_kaplix_touch_up']();
+};
 
 // Reads a file the program left, for the page's test hook; null if none.
 Module['kaplixReadFile'] = (path) => {

@@ -76,6 +76,10 @@ std::optional<KeyPress> defaultBoundPress() {
 
 } // namespace
 
+bool repeatsByItself(const char* code) {
+    return std::strcmp(code, DEFAULT_HOST_CODE) == 0;
+}
+
 std::optional<KeyPress> translateBrowserKey(const char* code, const char* key, bool shift) {
     if (std::strcmp(code, DEFAULT_HOST_CODE) == 0)
         return defaultBoundPress();
@@ -88,15 +92,18 @@ std::optional<KeyPress> translateBrowserKey(const char* code, const char* key, b
         return letterPress((upper ? typed[0] - 'A' : typed[0] - 'a'), upper);
     }
     // A layout whose letter keys type no Latin letters (Cyrillic, Greek) would
-    // leave the game without letters: those keys count by their position. A
-    // single character of more than one byte is such a letter; a named key
-    // (Shift, Dead) or a Latin punctuation mark is not.
+    // leave the game without letters: those keys type the letter of their
+    // place. A single character of more than one byte is such a letter; a
+    // named key (Shift, Dead) or a Latin punctuation mark is not.
     bool foreignLetter = typed.size() > 1 && static_cast<unsigned char>(typed[0]) >= 0x80;
     if (foreignLetter && usage >= USAGE_A && usage <= USAGE_Z)
-        return letterPress(usage - USAGE_A, shift);
+        return placeLetterPress(usage - USAGE_A, shift, shift);
     // A keypad digit types its digit with Num Lock on, and names a cursor key
     // (Home, ArrowUp) with it off.
     bool numLock = typed.size() == 1 &&
                    ((typed[0] >= '0' && typed[0] <= '9') || typed[0] == '.' || typed[0] == ',');
-    return usage < 0 ? std::nullopt : positionPress(usage, shift, numLock);
+    std::optional<KeyPress> press = usage < 0 ? std::nullopt : positionPress(usage, shift, numLock);
+    if (press && typed.size() == 1)
+        return withTypedDigit(*press, typed[0]);
+    return press;
 }

@@ -8,9 +8,13 @@
 
 #include "backends/window/window_backend.h"
 #include "backends/presentation/flash_limiter.h"
+#include "backends/presentation/title_buttons.h"
+#include "backends/window/key_bindings.h"
 #include "backends/window/window_connection.h"
 #include "backends/window/window_fit.h"
 #include "backends/window/window_gamepad.h"
+#include "backends/window/window_held_keys.h"
+#include "backends/window/window_hints.h"
 #include "backends/window/window_icon.h"
 #include "backends/window/window_keys.h"
 #include "backends/window/window_place.h"
@@ -39,6 +43,8 @@ namespace {
 constexpr int64_t CURSOR_REST_NS = 2 * NS_PER_SECOND;
 // A line of some thirty letters; anything much longer is not one.
 constexpr size_t KEPT_PLACE_BYTES = 256;
+// A count of a few digits.
+constexpr size_t GAMES_STARTED_BYTES = 32;
 // The longest single wait, so that a signal is seen soon even if the event
 // wait does not wake for it.
 constexpr int WAIT_SLICE_MS = 250;
@@ -55,11 +61,13 @@ class WindowBackend : public Backend {
   public:
     WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter, bool pauseOnFocusLoss,
                   const std::string& placeFile, const WindowPlace& windowed,
-                  std::optional<uint32_t> timeOfDay)
+                  const std::string& hintsFile, std::optional<uint32_t> timeOfDay)
         : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
           timeOfDay_(timeOfDay), start_(std::chrono::steady_clock::now()), placeFile_(placeFile),
-          windowed_(windowed) {
+          windowed_(windowed), hintsFile_(hintsFile) {
         liveWindow = this;
+        gamesStarted_ = keptGamesStarted();
+        presenter_->offerTitleHint(gamesStarted_ < GAMES_WITH_TITLE_HINT);
         // Black, not whatever the window held, until the first refresh.
         takeFrame();
         presenter_->present(shown_, false, lastRefresh_);
@@ -69,6 +77,7 @@ class WindowBackend : public Backend {
         rememberPlace();
         liveWindow = nullptr;
         stopGamepads();
+        letGoAllKeys();
         presenter_.reset();
         SDL_DestroyWindow(window_);
     }
@@ -93,15 +102,18 @@ class WindowBackend : public Backend {
         SDL_Event event;
         while (!displayGone && SDL_PollEvent(&event))
             handleEvent(event);
+        sendAwaitedKey();
         if (displayGone)
             return;
         if (cursorShown_ && hostNow() >= lastMotion_ + CURSOR_REST_NS) {
             SDL_ShowCursor(SDL_DISABLE);
             cursorShown_ = false;
         }
+        noteGameStart();
         if (paused_)
             return;
         repeatGamepadDirections(now());
+        repeatHeldKeys(now());
         int64_t refresh = refreshIndex(now());
         if (refresh != lastRefresh_) {
             lastRefresh_ = refresh;
@@ -145,8 +157,50 @@ class WindowBackend : public Backend {
         placeFile_.clear();
     }
     std::chrono::steady_clock::time_point lastPresent() const { return lastPresent_; }
+    const std::string& hintShown() const { return presenter_->hintShown(); }
+    bool keyHelpShown() const { return keyHelp_; }
 
   private:
+    // A missing file is a newcomer's; a damaged one is named and read as
+    // none, so the hint is shown again rather than never.
+    int keptGamesStarted() const {
+        if (hintsFile_.empty())
+            return 0;
+        std::string text, why;
+        bool found = false;
+        int games = 0;
+        if (!readNamedFile(hintsFile_, GAMES_STARTED_BYTES, text, found, why) ||
+            !parseGamesStarted(text, games, why)) {
+            if (found)
+                std::fprintf(stderr, "kaplix: %s: %s; the title's hint is shown again\n",
+                             escaped(hintsFile_).c_str(), why.c_str());
+            return 0;
+        }
+        return games;
+    }
+
+    // A game starts when play follows the title, the fades between them
+    // waiting for nothing. The count is kept only until the hint is done
+    // with: after that, no file is written.
+    void noteGameStart() {
+        if (awaiting == Awaiting::Nothing || awaiting == lastAwaiting_)
+            return;
+        Awaiting before = lastAwaiting_;
+        lastAwaiting_ = awaiting;
+        if (before != Awaiting::TitleMenu || awaiting != Awaiting::Play ||
+            gamesStarted_ >= GAMES_WITH_TITLE_HINT)
+            return;
+        gamesStarted_++;
+        presenter_->offerTitleHint(gamesStarted_ < GAMES_WITH_TITLE_HINT);
+        std::string why;
+        if (!hintsFile_.empty() &&
+            !replaceFile(hintsFile_, formatGamesStarted(gamesStarted_), why)) {
+            std::fprintf(stderr, "kaplix: cannot count the games started in %s: %s\n",
+                         escaped(hintsFile_).c_str(), why.c_str());
+            hintsFile_.clear();
+        }
+    }
+
     int64_t hostNow() const {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - start_)
@@ -155,13 +209,14 @@ class WindowBackend : public Backend {
 
     // On the host clock: when the sleep must look again. Between machine
     // calls the game draws nothing, so a refresh needs a wake only when the
-    // screen holds something not yet shown.
+    // screen holds something not yet shown; a held bound key's repeat does.
     int64_t nextWake(int64_t until, int64_t t) const {
         int64_t wake = INT64_MAX;
         if (!paused_) {
             int64_t due = until;
             if (screenChanged())
                 due = std::min(due, refreshStart(refreshIndex(t) + 1));
+            due = std::min(due, nextKeyRepeat());
             if (due < INT64_MAX - pausedTotal_)
                 wake = due + pausedTotal_;
         }
@@ -192,6 +247,9 @@ class WindowBackend : public Backend {
     }
 
     void handleEvent(const SDL_Event& event) {
+        // Whatever comes between a key and its text, the key came first.
+        if (event.type != SDL_TEXTINPUT)
+            sendAwaitedKey();
         switch (event.type) {
         case SDL_QUIT:
             requestQuit();
@@ -199,12 +257,22 @@ class WindowBackend : public Backend {
         case SDL_KEYDOWN:
             handleKey(event.key.keysym, event.key.repeat != 0);
             break;
-        case SDL_MOUSEMOTION:
-            lastMotion_ = hostNow();
-            if (!cursorShown_) {
-                SDL_ShowCursor(SDL_ENABLE);
-                cursorShown_ = true;
+        case SDL_KEYUP:
+            letGoKey(event.key.keysym.scancode);
+            break;
+        case SDL_TEXTINPUT:
+            if (awaited_) {
+                awaited_ = withTypedText(*awaited_, event.text.text);
+                sendAwaitedKey();
             }
+            break;
+        case SDL_MOUSEMOTION:
+            showCursor();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            showCursor();
+            if (event.button.button == SDL_BUTTON_LEFT)
+                handleClick(event.button.x, event.button.y);
             break;
         case SDL_WINDOWEVENT:
             handleWindowEvent(event.window.event);
@@ -217,8 +285,42 @@ class WindowBackend : public Backend {
         }
     }
 
-    // A held key repeats; the window's own keys act on the first press only.
+    void showCursor() {
+        lastMotion_ = hostNow();
+        if (!cursorShown_) {
+            SDL_ShowCursor(SDL_ENABLE);
+            cursorShown_ = true;
+        }
+    }
+
+    // A click on one of the title's buttons presses its key, wherever the
+    // picture stands in the window; a held machine takes no click.
+    void handleClick(int x, int y) {
+        if (paused_ || shown_.text || shown_.awaiting != Awaiting::TitleMenu)
+            return;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        SDL_Rect picture = pictureRect(width, height, presenter_->scale());
+        if (picture.w <= 0 || picture.h <= 0 || x < picture.x || y < picture.y)
+            return;
+        int screenX =
+            static_cast<int>(static_cast<int64_t>(x - picture.x) * SCREEN_WIDTH / picture.w);
+        int screenY =
+            static_cast<int>(static_cast<int64_t>(y - picture.y) * SCREEN_HEIGHT / picture.h);
+        if (std::optional<KeyPress> press = titleButtonPress(screenX, screenY))
+            pushKeyPress(*press);
+    }
+
+    // A held key repeats, a bound key on the window's clock; the window's
+    // own keys act on the first press only.
     void handleKey(const SDL_Keysym& key, bool repeat) {
+        if (showsKeyHelp(key)) {
+            if (!repeat) {
+                keyHelp_ = !keyHelp_;
+                updatePause();
+            }
+            return;
+        }
         if (togglesFullscreen(key)) {
             if (!repeat)
                 toggleFullscreen();
@@ -226,19 +328,26 @@ class WindowBackend : public Backend {
         }
         if (takesScreenshot(key)) {
             if (!repeat) {
-                presenter_->showNotice(saveScreenshot(shown_, wantsBareScreenshot(key)
-                                                                  ? ScreenshotSize::Bare
-                                                                  : ScreenshotSize::Enlarged),
-                                       lastRefresh_);
+                std::string said =
+                    saveScreenshot(shown_, wantsBareScreenshot(key) ? ScreenshotSize::Bare
+                                                                    : ScreenshotSize::Enlarged);
+                // Its time counts from when the save is done: a slow disk
+                // must not use it up unseen.
+                presenter_->showNotice(said, refreshIndex(now()));
                 presenter_->repeat();
             }
             return;
         }
         std::optional<KeyPress> press = translateKey(key);
+        bool bound = findKeyBinding(key.scancode) != nullptr;
+        if (bound && repeat)
+            return;
         if (paused_) {
-            // As on the PC: the key that ends a pause does nothing else.
-            if (pausedByKey_ && !repeat && (press || pausesTheMachine(key))) {
+            // As on the PC: the key that ends a pause does nothing else; so
+            // does the one that puts the key help away.
+            if ((pausedByKey_ || keyHelp_) && !repeat && (press || pausesTheMachine(key))) {
                 pausedByKey_ = false;
+                keyHelp_ = false;
                 updatePause();
             }
             return;
@@ -250,8 +359,22 @@ class WindowBackend : public Backend {
             }
             return;
         }
-        if (press)
+        if (!press)
+            return;
+        if (bound)
+            holdKey(key.scancode, *press, now());
+        if (awaitsTypedText(key))
+            awaited_ = press;
+        else
             pushKeyPress(*press);
+    }
+
+    // The key whose text had not come by the next event or the end of the
+    // events goes as its place has it.
+    void sendAwaitedKey() {
+        if (awaited_)
+            pushKeyPress(*awaited_);
+        awaited_.reset();
     }
 
     void handleWindowEvent(Uint8 what) {
@@ -271,6 +394,7 @@ class WindowBackend : public Backend {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
+            letGoAllKeys();
             away_ = true;
             updatePause();
             break;
@@ -290,7 +414,12 @@ class WindowBackend : public Backend {
     // The paused span is taken off the clock, so the game's next look at it
     // finds it where it stood.
     void updatePause() {
-        bool paused = pausedByKey_ || (pauseOnFocusLoss_ && away_);
+        bool paused = pausedByKey_ || keyHelp_ || (pauseOnFocusLoss_ && away_);
+        if (presenter_->keyHelpShown() != keyHelp_) {
+            presenter_->showKeyHelp(keyHelp_);
+            if (paused == paused_)
+                presenter_->present(shown_, paused_, lastRefresh_);
+        }
         if (paused == paused_)
             return;
         if (paused)
@@ -319,6 +448,7 @@ class WindowBackend : public Backend {
 
     bool screenChanged() const {
         if (textMode != shown_.text || anyKeyPrompt != shown_.anyKeyPrompt ||
+            awaiting != shown_.awaiting ||
             std::memcmp(shown_.palette, displayPalette, sizeof shown_.palette) != 0)
             return true;
         if (textMode)
@@ -330,6 +460,7 @@ class WindowBackend : public Backend {
     void takeFrame() {
         shown_.text = textMode;
         shown_.anyKeyPrompt = anyKeyPrompt;
+        shown_.awaiting = awaiting;
         std::memcpy(shown_.palette, displayPalette, sizeof shown_.palette);
         if (textMode)
             std::memcpy(shown_.page, textPage, sizeof shown_.page);
@@ -345,6 +476,7 @@ class WindowBackend : public Backend {
     int64_t lastRefresh_ = 0;
     Frame shown_;
     bool pausedByKey_ = false;
+    std::optional<KeyPress> awaited_;
     bool away_ = false;
     bool paused_ = false;
     int64_t pausedAt_ = 0;
@@ -354,6 +486,10 @@ class WindowBackend : public Backend {
     std::chrono::steady_clock::time_point lastPresent_;
     std::string placeFile_;
     WindowPlace windowed_;
+    std::string hintsFile_;
+    int gamesStarted_ = 0;
+    Awaiting lastAwaiting_ = Awaiting::Nothing;
+    bool keyHelp_ = false;
 };
 
 // The game's files are saved as a quit would save them, without another
@@ -523,11 +659,19 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     presenter->scaleBy(setup.scale);
     watchTheWindow(window);
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss, setup.placeFile,
-                             windowed, setup.timeOfDay);
+                             windowed, setup.hintsFile, setup.timeOfDay);
 }
 
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
     return liveWindow && liveWindow->readPixels(pixels, width, height);
+}
+
+std::string windowHintShown() {
+    return liveWindow ? liveWindow->hintShown() : "";
+}
+
+bool windowKeyHelpShown() {
+    return liveWindow && liveWindow->keyHelpShown();
 }
 
 const char* windowPresentationPath() {

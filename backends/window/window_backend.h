@@ -36,6 +36,9 @@ struct WindowSetup {
     // restored, but written again at the quit.
     std::string placeFile;
     bool restorePlace = true;
+    // Where the count of games started is kept for the title's hint (see
+    // backends/window/window_hints.h); empty, for this run only.
+    std::string hintsFile;
     // The daily challenge: every read of the time of day gives this, so
     // that each game starts on the day's pieces however long the title was
     // shown. Unset, the local time.

@@ -1,16 +1,11 @@
 #include "backends/window/window_gamepad.h"
 
 #include "machine/backend.h"
-#include "machine/timing.h"
+#include "machine/key_repeat.h"
 
 #include <vector>
 
 namespace {
-
-// The usual desktop keyboard repeat: a held direction moves once, again after
-// half a second, then thirty times a second.
-constexpr int64_t REPEAT_DELAY_NS = 500 * NS_PER_MS;
-constexpr int64_t REPEAT_INTERVAL_NS = NS_PER_SECOND / 30;
 
 // The stick counts as held past half way and as let go below three eighths,
 // so that a stick resting near the line does not chatter.
@@ -43,7 +38,7 @@ struct Direction {
     int stickSign;
     bool byButton = false;
     bool byStick = false;
-    int64_t nextRepeat = 0;
+    KeyRepeat repeat{};
 
     bool held() const { return byButton || byStick; }
 };
@@ -60,7 +55,7 @@ void setHeld(Direction& direction, bool& source, bool held, int64_t ns) {
     source = held;
     if (!wasHeld && direction.held()) {
         pushKeyPress(direction.press);
-        direction.nextRepeat = ns + REPEAT_DELAY_NS;
+        direction.repeat.start(ns);
     }
 }
 
@@ -139,14 +134,8 @@ bool handleGamepadEvent(const SDL_Event& event, int64_t ns) {
     return false;
 }
 
-// A late look repeats once, not the repeats it missed, as a keyboard does
-// not make up the presses of a stall.
 void repeatGamepadDirections(int64_t ns) {
     for (Direction& direction : directions)
-        if (direction.held() && ns >= direction.nextRepeat) {
+        if (direction.held() && direction.repeat.due(ns))
             pushKeyPress(direction.press);
-            direction.nextRepeat += REPEAT_INTERVAL_NS;
-            if (direction.nextRepeat <= ns)
-                direction.nextRepeat = ns + REPEAT_INTERVAL_NS;
-        }
 }

@@ -3,25 +3,51 @@
 #include "backends/window/key_bindings.h"
 #include "machine/pc_keys.h"
 
+#include <cstring>
+
 // SDL's scan codes are the USB HID usages the shared table is keyed by.
 static_assert(SDL_SCANCODE_A == USAGE_A && SDL_SCANCODE_Z == USAGE_Z &&
               SDL_SCANCODE_ESCAPE == 0x29 && SDL_SCANCODE_KP_PERIOD == 0x63);
+
+namespace {
+
+bool typesALatinLetter(const SDL_Keysym& key) {
+    return key.sym >= SDLK_a && key.sym <= SDLK_z;
+}
+
+// A layout whose letter keys type no Latin letters (Cyrillic, Greek): SDL
+// gives such a key the letter's code point.
+bool typesAnotherLetter(const SDL_Keysym& key) {
+    return key.sym >= 128 && !(key.sym & SDLK_SCANCODE_MASK) && key.scancode >= SDL_SCANCODE_A &&
+           key.scancode <= SDL_SCANCODE_Z;
+}
+
+} // namespace
 
 std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
     if (const KeyBinding* bound = findKeyBinding(key.scancode))
         return bound->press;
     bool shift = (key.mod & KMOD_SHIFT) != 0;
-    int letter = -1;
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z)
-        letter = key.sym - SDLK_a;
-    // A layout whose letter keys type no Latin letters (Cyrillic, Greek) would
-    // leave the game without letters: those keys count by their position.
-    else if (key.sym >= 128 && !(key.sym & SDLK_SCANCODE_MASK) && key.scancode >= SDL_SCANCODE_A &&
-             key.scancode <= SDL_SCANCODE_Z)
-        letter = key.scancode - SDL_SCANCODE_A;
-    if (letter >= 0)
-        return letterPress(letter, shift != ((key.mod & KMOD_CAPS) != 0));
+    bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
+    if (typesALatinLetter(key))
+        return letterPress(key.sym - SDLK_a, upper);
+    if (typesAnotherLetter(key))
+        return placeLetterPress(key.scancode - SDL_SCANCODE_A, upper, shift);
     return positionPress(key.scancode, shift, (key.mod & KMOD_NUM) != 0);
+}
+
+// The digit row and the punctuation keys: SDL names the digit row's keys by
+// their digits on every layout, so only the text tells a shifted AZERTY
+// digit from a US symbol.
+bool awaitsTypedText(const SDL_Keysym& key) {
+    if (findKeyBinding(key.scancode) || typesALatinLetter(key) || typesAnotherLetter(key))
+        return false;
+    std::optional<KeyPress> press = translateKey(key);
+    return press && press->character > ' ' && press->character < 127;
+}
+
+KeyPress withTypedText(KeyPress press, const char* text) {
+    return std::strlen(text) == 1 ? withTypedDigit(press, text[0]) : press;
 }
 
 bool togglesFullscreen(const SDL_Keysym& key) {
@@ -39,4 +65,8 @@ bool wantsBareScreenshot(const SDL_Keysym& key) {
 
 bool pausesTheMachine(const SDL_Keysym& key) {
     return key.scancode == SDL_SCANCODE_PAUSE;
+}
+
+bool showsKeyHelp(const SDL_Keysym& key) {
+    return key.scancode == SDL_SCANCODE_F1;
 }

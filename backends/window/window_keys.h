@@ -1,7 +1,9 @@
 // How the window's key presses become the PC keyboard's scan and character
 // codes: the player's bindings first, then letters by what they type on the
-// player's layout, everything else by where the key is, with the characters
-// of the US layout.
+// player's layout (a layout of other letters by their place, see
+// placeLetterPress), digits by what the layout types with the key as SDL's
+// text says, everything else by where the key is, with the characters of the
+// US layout.
 #pragma once
 
 #include "machine/machine.h"
@@ -11,10 +13,18 @@
 
 // Nothing for keys the PC keyboard buffer never sees (modifiers alone).
 std::optional<KeyPress> translateKey(const SDL_Keysym& key);
+// True for a key whose character the layout may make a digit: the window
+// then holds its press for the text that SDL sends after the key (see
+// withTypedText), as far as that comes before the window next waits.
+bool awaitsTypedText(const SDL_Keysym& key);
+// The press of such a key once its text has come.
+KeyPress withTypedText(KeyPress press, const char* text);
 // These keys belong to the window, not to the game: Alt+Enter and F11 toggle
 // fullscreen, F12 saves a screenshot (with Shift, the bare picture), Pause
-// holds the machine until the next key.
+// holds the machine until the next key, F1 shows the key help (a key the game
+// never reads) until it or any key is pressed.
 bool togglesFullscreen(const SDL_Keysym& key);
 bool takesScreenshot(const SDL_Keysym& key);
 bool wantsBareScreenshot(const SDL_Keysym& key);
 bool pausesTheMachine(const SDL_Keysym& key);
+bool showsKeyHelp(const SDL_Keysym& key);

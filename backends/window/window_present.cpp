@@ -1,5 +1,7 @@
 #include "backends/window/window_present.h"
 
+#include "backends/window/window_hints.h"
+
 #include "machine/text_font.h"
 #include "machine/timing.h"
 
@@ -15,6 +17,10 @@ constexpr char PAUSED_LABEL[] = "Paused";
 constexpr char ANY_KEY_LABEL[] = "Press any key to quit";
 // The prompt sits low, clear of the message at the top of the text screen.
 constexpr int ANY_KEY_LABEL_FROM_TOP = 3; // quarters of the height
+// The hint's band reaches this far beyond its lines, in picture pixels.
+constexpr int HINT_MARGIN = 2;
+// For drawLines: the block centred down as well as across.
+constexpr int IN_THE_MIDDLE = -1;
 // Long enough to read a file name, short enough not to be in the way.
 constexpr int64_t NOTICE_REFRESHES = 2 * DOT_CLOCK_HZ / DOTS_PER_REFRESH;
 
@@ -31,19 +37,26 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
     return OPAQUE | redBlue | green;
 }
 
-// A label in the text screen's font, one glyph dot covering scale x scale
-// picture pixels, centred across with its middle at centreY, with a shadow
-// below and to the right. What does not fit across is left out.
-void drawLabel(uint32_t* pixels, int width, const char* label, int centreY) {
-    int scale = std::max(1, width / SCREEN_WIDTH);
-    int fits = (width - scale) / (TEXT_GLYPH_WIDTH * scale);
-    int length = std::min(static_cast<int>(std::strlen(label)), fits);
-    int left = (width - length * TEXT_GLYPH_WIDTH * scale) / 2;
-    int top = centreY - TEXT_GLYPH_HEIGHT * scale / 2;
+// One glyph dot covers scale x scale pixels of a frame this wide.
+int labelScale(int width) {
+    return std::max(1, width / SCREEN_WIDTH);
+}
+
+// Room for a line's shadow between it and the next.
+int lineHeight(int scale) {
+    return (TEXT_GLYPH_HEIGHT + 2) * scale;
+}
+
+// A line in the text screen's font from left, top, with a shadow below and
+// to the right. What does not fit across is left out.
+void drawText(uint32_t* pixels, int width, int scale, const char* label, size_t length, int left,
+              int top) {
+    int fits = (width - left - scale) / (TEXT_GLYPH_WIDTH * scale);
+    int shown = std::min(static_cast<int>(length), fits);
     for (int shadow = 1; shadow >= 0; shadow--) {
         uint32_t colour = shadow ? LABEL_SHADOW : LABEL_INK;
         int offset = shadow * scale;
-        for (int c = 0; c < length; c++) {
+        for (int c = 0; c < shown; c++) {
             const uint8_t* glyph = textGlyph(static_cast<unsigned char>(label[c]));
             for (int y = 0; y < TEXT_GLYPH_HEIGHT * scale; y++)
                 for (int x = 0; x < TEXT_GLYPH_WIDTH * scale; x++)
@@ -51,6 +64,44 @@ void drawLabel(uint32_t* pixels, int width, const char* label, int centreY) {
                         pixels[(top + y + offset) * width + left + offset +
                                c * TEXT_GLYPH_WIDTH * scale + x] = colour;
         }
+    }
+}
+
+// A label centred across with its middle at centreY.
+void drawLabel(uint32_t* pixels, int width, const char* label, int centreY) {
+    int scale = labelScale(width);
+    int fits = (width - scale) / (TEXT_GLYPH_WIDTH * scale);
+    int length = std::min(static_cast<int>(std::strlen(label)), fits);
+    drawText(pixels, width, scale, label, length, (width - length * TEXT_GLYPH_WIDTH * scale) / 2,
+             centreY - TEXT_GLYPH_HEIGHT * scale / 2);
+}
+
+int lineCount(const std::string& lines) {
+    return 1 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+}
+
+// Lines split by '\n' as a block, its longest line centred across, from top
+// or (top < 0) in the middle, at the largest scale up to the label's at
+// which they all fit; those below the bottom are left out.
+void drawLines(uint32_t* pixels, int width, int height, const std::string& lines, int top) {
+    int scale = labelScale(width);
+    while (scale > 1 && lineCount(lines) * lineHeight(scale) > height)
+        scale--;
+    size_t longest = 0;
+    for (size_t from = 0; from <= lines.size();) {
+        size_t end = std::min(lines.find('\n', from), lines.size());
+        longest = std::max(longest, end - from);
+        from = end + 1;
+    }
+    int blockWidth = static_cast<int>(longest) * TEXT_GLYPH_WIDTH * scale;
+    int left = std::max(0, (width - blockWidth) / 2);
+    if (top < 0)
+        top = std::max(0, (height - lineCount(lines) * lineHeight(scale)) / 2);
+    for (size_t from = 0; from <= lines.size() && top + lineHeight(scale) <= height;) {
+        size_t end = std::min(lines.find('\n', from), lines.size());
+        drawText(pixels, width, scale, lines.c_str() + from, end - from, left, top);
+        top += lineHeight(scale);
+        from = end + 1;
     }
 }
 
@@ -153,6 +204,8 @@ void Presenter::present(const Frame& frame, bool paused, int64_t refresh) {
         notice_.clear();
     paused_ = paused;
     prompt_ = frame.anyKeyPrompt;
+    awaiting_ = frame.awaiting;
+    text_ = frame.text;
     frameColours(frame, shown_, sourceWidth_, sourceHeight_);
     limiter_.filter(shown_.data(), sourceWidth_, sourceHeight_, refresh);
     repeat();
@@ -178,25 +231,37 @@ void Presenter::repeat() {
 // copy of the row above (the same picture row, enlarged) or made afresh.
 void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
     source_ = shown_;
+    hintShown_ = paused_ || text_ || prompt_ ? "" : overlayHint(awaiting_, newcomer_);
     if (paused_) {
         for (uint32_t& colour : source_)
             colour = dimmed(colour);
-        drawLabel(source_.data(), sourceWidth_, PAUSED_LABEL, sourceHeight_ / 2);
+        if (keyHelp_)
+            drawLines(source_.data(), sourceWidth_, sourceHeight_, keyHelp(), IN_THE_MIDDLE);
+        else
+            drawLabel(source_.data(), sourceWidth_, PAUSED_LABEL, sourceHeight_ / 2);
     } else if (prompt_)
         drawLabel(source_.data(), sourceWidth_, ANY_KEY_LABEL,
                   sourceHeight_ * ANY_KEY_LABEL_FROM_TOP / 4);
+    if (!hintShown_.empty()) {
+        // On a dimmed band, so that it reads over any picture.
+        int band =
+            std::min(sourceHeight_, lineCount(hintShown_) * lineHeight(labelScale(sourceWidth_)) +
+                                        2 * HINT_MARGIN);
+        for (int i = 0; i < band * sourceWidth_; i++)
+            source_[i] = dimmed(source_[i]);
+        drawLines(source_.data(), sourceWidth_, sourceHeight_, hintShown_, HINT_MARGIN);
+    }
     if (!notice_.empty()) {
         // Line by line from the bottom up, each with room for its shadow.
-        int scale = std::max(1, sourceWidth_ / SCREEN_WIDTH);
-        int lineHeight = (TEXT_GLYPH_HEIGHT + 2) * scale;
-        int centreY = sourceHeight_ - lineHeight / 2 - scale;
+        int step = lineHeight(labelScale(sourceWidth_));
+        int centreY = sourceHeight_ - step / 2 - labelScale(sourceWidth_);
         size_t end = notice_.size();
-        while (end != std::string::npos && centreY > lineHeight / 2) {
+        while (end != std::string::npos && centreY > step / 2) {
             size_t start = end == 0 ? std::string::npos : notice_.rfind('\n', end - 1);
             size_t from = start == std::string::npos ? 0 : start + 1;
             drawLabel(source_.data(), sourceWidth_, notice_.substr(from, end - from).c_str(),
                       centreY);
-            centreY -= lineHeight;
+            centreY -= step;
             end = start;
         }
     }

@@ -26,7 +26,8 @@ struct Frame {
     uint8_t screen[FRAME_BUFFER_SIZE] = {};
     uint8_t palette[PALETTE_BYTES] = {};
     char page[TEXT_ROWS][TEXT_COLUMNS] = {};
-    bool anyKeyPrompt = false; // drawn over the picture, see promptForAnyKey
+    bool anyKeyPrompt = false;             // drawn over the picture, see promptForAnyKey
+    Awaiting awaiting = Awaiting::Nothing; // for the hint over the picture
 };
 
 // The DAC keeps six bits; the top two are repeated below so that 63 is full.
@@ -55,6 +56,16 @@ class Presenter {
     void limitFlashes(FlashSetting setting) { limiter_ = FlashLimiter(setting); }
     // The window backend sets how the picture fills the window, once.
     void scaleBy(PictureScale scale) { scale_ = scale; }
+    // Whether the title's hint is still shown (backends/window/window_hints.h);
+    // the window backend says so before it presents.
+    void offerTitleHint(bool newcomer) { newcomer_ = newcomer; }
+    // The key help over the dimmed picture in place of "Paused"; the window
+    // backend holds the machine while it is up.
+    void showKeyHelp(bool shown) { keyHelp_ = shown; }
+    bool keyHelpShown() const { return keyHelp_; }
+    // The hint over the picture as last presented, empty for none: for the tests.
+    const std::string& hintShown() const { return hintShown_; }
+    PictureScale scale() const { return scale_; }
     // The limiter still shows an older picture than the frame.
     bool holding() const { return limiter_.holding(); }
     // A short message (lines split by '\n') over the bottom of the picture
@@ -82,6 +93,11 @@ class Presenter {
 
     bool paused_ = false;
     bool prompt_ = false;
+    bool newcomer_ = false;
+    bool keyHelp_ = false;
+    Awaiting awaiting_ = Awaiting::Nothing;
+    bool text_ = false;
+    std::string hintShown_;
     std::string notice_;
     int64_t noticeUntil_ = 0;
     PictureScale scale_ = PictureScale::Sharp;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The window's pixels as last shown (ARGB, row-major).
@@ -10,3 +11,7 @@ bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 // last present ended (steady clock, nanoseconds since its epoch).
 const char* windowPresentationPath();
 int64_t windowLastPresentNs();
+// The hint over the picture as last shown (empty for none), and whether the
+// key help is up.
+std::string windowHintShown();
+bool windowKeyHelpShown();

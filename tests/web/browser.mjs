@@ -2,7 +2,7 @@
 // loopback, Debian's Chromium started headless through puppeteer-core, and
 // the native headless build that replays the page's recordings.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
@@ -16,22 +16,37 @@ export const NATIVE = process.env.KAPLIX_NATIVE || join(root, 'build/release/kap
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
 // A static server of the site on 127.0.0.1, on a port of the system's choice.
+// Like Python's, it says when each file was last changed, which lets the
+// browser keep files in its HTTP cache. A test may take it off the network
+// (offline: every request fails as an unplugged cable would, and is counted)
+// or serve other contents at some paths (changed), as a new build would.
 export async function serveSite() {
-  const server = createServer((request, response) => {
+  const site = { offline: false, refused: 0, changed: new Map() };
+  site.server = createServer((request, response) => {
+    if (site.offline) {
+      site.refused++;
+      request.socket.destroy();
+      return;
+    }
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
     const file = join(SITE, path === '/' ? 'index.html' : path);
-    if (!file.startsWith(SITE) || !existsSync(file)) {
+    const changed = site.changed.get(path);
+    if (changed === undefined && (!file.startsWith(SITE) || !existsSync(file))) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
-    response.end(readFileSync(file));
+    const modified = changed === undefined ? statSync(file).mtime : changed.modified;
+    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+      'Last-Modified': modified.toUTCString() });
+    response.end(changed === undefined ? readFileSync(file) : changed.content);
   });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+  await new Promise((done) => site.server.listen(0, '127.0.0.1', done));
+  site.url = `http://127.0.0.1:${site.server.address().port}/`;
+  return site;
 }
 
 function chromiumPath() {
@@ -66,8 +81,10 @@ export async function startBrowser() {
 }
 
 // A page, in a browser or one of its contexts, that keeps what went wrong on
-// its console; setUp may change the page before it loads.
-export async function openPage(browser, url, setUp = async () => {}) {
+// its console; setUp may change the page before it loads, and viewport is
+// puppeteer's (a phone's, with touch).
+export const DESKTOP = { width: 1024, height: 800 };
+export async function openPage(browser, url, setUp = async () => {}, viewport = DESKTOP) {
   const page = await browser.newPage();
   await setUp(page);
   page.problems = [];
@@ -76,7 +93,7 @@ export async function openPage(browser, url, setUp = async () => {}) {
       page.problems.push(message.text());
   });
   page.on('pageerror', (error) => page.problems.push(error.message));
-  await page.setViewport({ width: 1024, height: 800 });
+  await page.setViewport(viewport);
   await page.goto(url);
   await page.waitForFunction(() => window.kaplix && window.kaplix.framesPainted() > 0,
     { timeout: 30000 });

@@ -296,6 +296,18 @@ test('Right Ctrl turns the piece, as keypad 5 does', async () => {
   assert.ok(before && before[0] !== before[1], `a piece that shows a turn: ${before}`);
   assert.deepEqual(after, [before[1], before[0]], 'turned a quarter');
 
+  // Held, it turns again and again, though the browser sends one keydown.
+  await page.keyboard.down('ControlRight');
+  let turns = 0;
+  for (let last = after, looks = 0; turns < 4 && looks < 5000; looks++) {
+    const box = pieceBox(await page.evaluate(() => window.kaplix.state()));
+    assert.ok(box, 'the piece is still in the well');
+    turns += box[0] !== last[0];
+    last = box;
+  }
+  await page.keyboard.up('ControlRight');
+  assert.equal(turns, 4, 'turned again while held');
+
   // Held, it is no Ctrl: R restarts the game, and the page is not reloaded.
   assert.ok((await page.evaluate(() => window.kaplix.state())).score > 0);
   await page.evaluate(() => {
@@ -310,6 +322,48 @@ test('Right Ctrl turns the piece, as keypad 5 does', async () => {
   await page.keyboard.up('ControlRight');
   await page.waitForFunction(() => window.kaplix.state().score === 0, { timeout: 10000 });
   assert.equal(await page.evaluate(() => window.reloadKept), true);
+});
+
+// The events a layout other than the US one sends: what each key types (key)
+// and where it is (code).
+function typeAsLayout(page, keys) {
+  return page.evaluate((keys) => {
+    for (const [code, key, shiftKey] of keys)
+      for (const type of ['keydown', 'keyup'])
+        document.body.dispatchEvent(new KeyboardEvent(type,
+          { code, key, shiftKey: !!shiftKey, bubbles: true, cancelable: true }));
+  }, keys);
+}
+
+// Types the keys again until the page shows their effect: the fades drop
+// the keys that come while they run.
+async function typeUntil(page, keys, shown, ...args) {
+  for (let tries = 0; tries < 20; tries++) {
+    await typeAsLayout(page, keys);
+    if (await page.waitForFunction(shown, { timeout: 2000 }, ...args).then(() => true, () => false))
+      return;
+  }
+  assert.fail(`no effect of ${JSON.stringify(keys)}`);
+}
+
+test('digits count as the layout types them, and a Cyrillic letter is Q in play only with Shift', async () => {
+  const page = await open();
+  const state = () => page.evaluate(() => window.kaplix.state());
+  // AZERTY types its digits with Shift, its symbols without: both choose.
+  await typeUntil(page, [['Digit3', '3', true]], () => window.kaplix.state().level === 3);
+  await typeUntil(page, [['Digit5', '(']], () => window.kaplix.state().level === 5);
+  // Russian: а is where F is, and switches Quick Fade as f does.
+  const options = (await state()).options;
+  await typeAsLayout(page, [['KeyF', 'а']]);
+  await page.waitForFunction((was) => JSON.stringify(window.kaplix.state().options) !== was, {},
+    JSON.stringify(options));
+
+  // In play й, where Q is, is no Q: the cursor up after it still raises the level.
+  await typeAsLayout(page, [['Enter', 'Enter']]);
+  await typeUntil(page, [['KeyQ', 'й'], ['ArrowUp', 'ArrowUp']],
+    () => window.kaplix.state().level > 5);
+  assert.equal(await page.evaluate(() => window.kaplix.ended()), false, 'й alone did not quit');
+  await typeUntil(page, [['KeyQ', 'Й', true]], () => window.kaplix.ended());
 });
 
 test('the Pause key holds the game until the next key, which does nothing else', async () => {
@@ -572,4 +626,100 @@ test('a browser that will not let the page read its storage is told plainly', as
   await ended(page);
   assert.match(await page.$eval('#notice', (element) => element.textContent),
     /^The browser would not store your record and settings; /m);
+});
+
+// The page's help for a player (page/overlays.js): hints over the picture,
+// the key help, and clicks on the title's buttons.
+const awaitingIs = (page, what) =>
+  page.waitForFunction((w) => window.kaplix.awaiting() === w, { timeout: 30000 }, what);
+
+// The middle of a pixel of the 320 x 200 screen, in the page's coordinates.
+async function clickScreen(page, x, y) {
+  const box = await page.$eval('#screen', (canvas) => {
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  await page.mouse.click(box.left + ((x + 0.5) * box.width) / 320,
+                         box.top + ((y + 0.5) * box.height) / 200);
+}
+
+test("a newcomer's title says how to start, for the first three games only", async () => {
+  const page = await open();
+  await awaitingIs(page, 'title');
+  assert.match(await page.evaluate(() => window.kaplix.hint()), /Enter starts a game/);
+  assert.ok(await page.$eval('#hint', (hint) => hint.getBoundingClientRect().height > 0));
+  await page.keyboard.press('Enter');
+  await awaitingIs(page, 'play');
+  assert.equal(await page.evaluate(() => window.kaplix.hint()), '');
+  assert.equal(await page.evaluate(() => localStorage.getItem('kaplix.gamesStarted')), '1');
+
+  const known = await open(`?time-of-day=${TIME_OF_DAY}`, (p) => p.evaluateOnNewDocument(() =>
+    localStorage.setItem('kaplix.gamesStarted', '3')));
+  await awaitingIs(known, 'title');
+  assert.equal(await known.evaluate(() => window.kaplix.hint()), '');
+});
+
+test('the initials are asked with a hint that every letter key is a letter, Q too', async () => {
+  const page = await open();
+  await awaitingIs(page, 'title');
+  await page.keyboard.press('Enter');
+  await awaitingIs(page, 'play');
+  // The first landing beats the empty record.
+  await page.keyboard.press('Space');
+  await awaitingIs(page, 'initials');
+  assert.match(await page.evaluate(() => window.kaplix.hint()), /three initials.*Q and R too/);
+  for (const key of ['KeyQ', 'KeyR', 'KeyE'])
+    await page.keyboard.press(key);
+  await awaitingIs(page, 'play');
+  assert.equal(await page.evaluate(() => window.kaplix.hint()), '');
+  assert.equal((await page.evaluate(() => window.kaplix.state())).recordInitials, 'QRE');
+  assert.equal(await page.evaluate(() => window.kaplix.ended()), false, 'Q was a letter');
+});
+
+test('F1 and the Keys button show the keys, holding the game until a key', async () => {
+  const page = await open();
+  await awaitingIs(page, 'title');
+  await page.keyboard.press('F1');
+  await page.waitForFunction(() => window.kaplix.keyHelp());
+  assert.equal(await page.evaluate(() => window.kaplix.paused()), false,
+               'the help says itself what ends it');
+  const held = (await page.evaluate(() => window.kaplix.state())).ms;
+  // Some of the page's own frames pass.
+  await page.evaluate(() => new Promise((done) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)))));
+  assert.equal((await page.evaluate(() => window.kaplix.state())).ms, held, 'the game is held');
+  // The key that puts the help away does nothing else.
+  await page.keyboard.press('Digit3');
+  await page.waitForFunction(() => !window.kaplix.keyHelp());
+  assert.equal((await page.evaluate(() => window.kaplix.state())).level, 0);
+
+  // The button is reached with Tab and pressed from the keyboard.
+  await page.focus('#screenshot');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.kaplix.keyHelp());
+  assert.equal(await page.$eval('#keys', (b) => b.getAttribute('aria-expanded')), 'true');
+  assert.match(await page.$eval('#key-help', (help) => help.textContent), /Quick Erase/);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !window.kaplix.keyHelp());
+});
+
+test("a click on a title button does what its key does, and replays so", async () => {
+  const page = await open();
+  await awaitingIs(page, 'title');
+  const before = await page.evaluate(() => window.kaplix.state());
+  await clickScreen(page, 121 + 16 * 3 + 8, 176); // level 3
+  await page.waitForFunction(() => window.kaplix.state().level === 3);
+  await clickScreen(page, 16 + 40, 192); // Quick Fade
+  await page.waitForFunction((options) =>
+    JSON.stringify(window.kaplix.state().options) !== options, {},
+    JSON.stringify(before.options));
+  await clickScreen(page, 60, 176); // the level label: nothing
+  await clickScreen(page, 160, 60); // the logo: Enter
+  await awaitingIs(page, 'play');
+  const { played, replayed } = await playedAndReplayed(page);
+  assert.equal(replayed.state.end, 'replay-stopped');
+  assert.deepEqual({ ...played.state, end: 'replay-stopped' }, replayed.state);
+  assert.equal(played.state.startLevel, 3);
 });

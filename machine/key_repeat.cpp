@@ -1,0 +1,12 @@
+#include "machine/key_repeat.h"
+
+// A late look repeats once, not the repeats it missed, as a keyboard does
+// not make up the presses of a stall.
+bool KeyRepeat::due(int64_t ns) {
+    if (ns < next_)
+        return false;
+    next_ += REPEAT_INTERVAL_NS;
+    if (next_ <= ns)
+        next_ = ns + REPEAT_INTERVAL_NS;
+    return true;
+}
