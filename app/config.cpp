@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include "app/daily_challenge.h"
 #include "app/xdg_directory.h"
 #include "machine/file_services.h"
 #include "machine/named_files.h"
@@ -211,6 +212,8 @@ void applyCommandLine(const Options& options, WindowSetup& setup) {
         setup.scale = *options.integerScale ? PictureScale::Integer : PictureScale::Sharp;
     if (options.reducedFlashing)
         setup.reducedFlashing = *options.reducedFlashing;
+    if (options.daily)
+        setup.timeOfDay = todaysTimeOfDay();
     if (options.gamepad)
         setup.gamepad = *options.gamepad;
     if (options.pauseOnFocusLoss)

@@ -11,7 +11,7 @@
 const char* const USAGE =
     "usage: kaplix [--config FILE] [--fullscreen | --windowed] [--window-size WxH]\n"
     "              [--scale sharp|integer] [--reduced-flashing] [--no-gamepad]\n"
-    "              [--no-pause-on-focus-loss]\n"
+    "              [--no-pause-on-focus-loss] [--daily]\n"
     "              [--dir DIR] [--data-dir DIR]\n"
     "              [--record FILE] [--dump-state FILE] [--dump-screen FILE] [--overwrite]\n"
     "       kaplix --headless --keys FILE --end-ms MS [--time-of-day S] [--dir DIR]\n"
@@ -40,6 +40,9 @@ const char* const USAGE =
     "  --no-gamepad       no gamepad, the keyboard only\n"
     "  --no-pause-on-focus-loss\n"
     "                     keep the game going while its window is unfocused\n"
+    "  --daily            play the daily challenge: every game starts at the time\n"
+    "                     of day of today's challenge (UTC), so it gets the same\n"
+    "                     pieces as every other player's today\n"
     "  --dir DIR          where the settings and record files are kept, a directory\n"
     "                     that exists (default $XDG_DATA_HOME/kaplix or\n"
     "                     ~/.local/share/kaplix)\n"
@@ -132,6 +135,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.fullscreen = option == "--fullscreen";
         } else if (option == "--no-pause-on-focus-loss") {
             options.pauseOnFocusLoss = false;
+        } else if (option == "--daily") {
+            options.daily = true;
         } else if (option == "--reduced-flashing") {
             options.reducedFlashing = true;
         } else if (option == "--no-gamepad") {
@@ -201,9 +206,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         return true;
     bool scripted = !options.keysFile.empty() || endGiven || timeOfDayGiven;
     if (!options.replayFile.empty()) {
-        if (scripted || !options.recordFile.empty() || !options.dir.empty()) {
+        if (scripted || options.daily || !options.recordFile.empty() || !options.dir.empty()) {
             error = "--replay takes the keys, the clock and the files from the recording: it "
-                    "goes without --keys, --end-ms, --time-of-day, --dir and --record";
+                    "goes without --keys, --end-ms, --time-of-day, --daily, --dir and --record";
             return false;
         }
         return true;
@@ -214,6 +219,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     if (!options.headless && scripted) {
         error = "--keys, --end-ms and --time-of-day need --headless";
+        return false;
+    }
+    if (options.headless && options.daily) {
+        error = "--daily is for the window: headless, --time-of-day gives the time of day";
         return false;
     }
     return true;

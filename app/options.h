@@ -20,6 +20,7 @@ struct Options {
     std::optional<bool> reducedFlashing;
     std::optional<bool> gamepad;
     std::optional<bool> pauseOnFocusLoss;
+    bool daily = false; // every game starts at today's time of day of the challenge
     std::string keysFile;
     int64_t endMs = -1;
     uint32_t timeOfDay = 0;

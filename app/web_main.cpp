@@ -4,7 +4,8 @@
 // reads them.
 //
 // The page passes "--time-of-day S" when its address asks for a fixed start,
-// and "--replay PATH NAME" to watch the recording it wrote at PATH in its
+// "--daily S" for the daily challenge, whose every game starts at S, and
+// "--replay PATH NAME" to watch the recording it wrote at PATH in its
 // memory (NAME is what messages call it): the backend then only paces and
 // shows the replay, which reads and writes no file in the page's storage and
 // records nothing.
@@ -68,7 +69,8 @@ struct PageReplay {
     std::string name;
 };
 
-// The page's only arguments: "--time-of-day S", "--replay PATH NAME", or none.
+// The page's only arguments: "--time-of-day S", "--daily S", "--replay PATH
+// NAME", or none.
 bool readArguments(int argc, char** argv, BrowserSetup& setup, PageReplay& replay) {
     if (argc == 1)
         return true;
@@ -76,11 +78,13 @@ bool readArguments(int argc, char** argv, BrowserSetup& setup, PageReplay& repla
         replay = {argv[2], escaped(argv[3])};
         return true;
     }
-    if (argc != 3 || std::strcmp(argv[1], "--time-of-day") != 0)
+    bool daily = argc == 3 && std::strcmp(argv[1], "--daily") == 0;
+    if (argc != 3 || (!daily && std::strcmp(argv[1], "--time-of-day") != 0))
         return false;
     const char* end = argv[2] + std::strlen(argv[2]);
     auto [stop, problem] = std::from_chars(argv[2], end, setup.timeOfDay);
     setup.fixedTimeOfDay = true;
+    setup.everyReadAtStart = daily;
     return problem == std::errc() && stop == end;
 }
 
@@ -105,8 +109,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE Backend* kaplix_start(int argc, char** argv, int
     BrowserSetup setup;
     PageReplay replay;
     if (!readArguments(argc, argv, setup, replay)) {
-        std::fprintf(stderr,
-                     "kaplix: the page gives only --time-of-day SECONDS or --replay PATH NAME\n");
+        std::fprintf(stderr, "kaplix: the page gives only --time-of-day SECONDS, --daily SECONDS "
+                             "or --replay PATH NAME\n");
         *status = 2;
         return nullptr;
     }

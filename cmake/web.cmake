@@ -55,8 +55,7 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
 # and the service worker that keeps all of them for playing offline.
 set(KAPLIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(KAPLIX_PAGE_FILES index.html page.css page.js overlays.css overlays.js touch.css touch.js
-  offline.js manifest.webmanifest
-  replay.js)
+  offline.js manifest.webmanifest replay.js scores.js)
 set(KAPLIX_PROGRAM_FILES kaplix.js kaplix.wasm kaplix.data)
 
 function(kaplix_web_page)

@@ -3,6 +3,7 @@
 #include "display/fatal_exit.h"
 #include "display/palette.h"
 #include "files/settings.h"
+#include "flow/game_watch.h"
 #include "flow/random.h"
 #include "flow/title_menu.h"
 #include "machine/machine.h"
@@ -29,6 +30,7 @@ void startGame() {
     fadeIn();
     flushKeys();
     awaitFromPlayer(Awaiting::Play);
+    tellGameWatcher(GameEvent::Started);
 }
 
 // From the menu: Enter starts a game at the chosen level, Esc leaves the
@@ -65,6 +67,7 @@ bool startUp() {
     seedRandom(static_cast<uint16_t>(timeOfDay() % 65536));
     flushKeys();
     awaitFromPlayer(Awaiting::Play);
+    tellGameWatcher(GameEvent::Started);
     return true;
 }
 

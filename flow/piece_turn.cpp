@@ -3,6 +3,7 @@
 #include "display/game_over.h"
 #include "display/palette.h"
 #include "display/well.h"
+#include "flow/game_watch.h"
 #include "flow/random.h"
 #include "machine/machine.h"
 #include "rules/bonus_rows.h"
@@ -37,6 +38,7 @@ TurnResult throwAwayAndSpend(const Piece& piece) {
 TurnResult topOut(const Piece& piece) {
     if (gameState.bonusRows > 0)
         return throwAwayAndSpend(piece);
+    tellGameWatcher(GameEvent::Over);
     showGameOver();
     return readKey().scan == SCAN_ESC ? TurnResult::ToMenu : TurnResult::Restart;
 }
@@ -76,6 +78,7 @@ TurnResult pieceTurn() {
     Piece piece;
     initialisePiece(piece, gameState.nextType);
     gameState.nextType = static_cast<uint16_t>(randomPieceType());
+    tellGameWatcher(GameEvent::PieceDealt);
     redrawWell();
     uint32_t fallStart = ticksSinceStart();
 

@@ -100,11 +100,15 @@ function stateNow() {
   return bytes ? JSON.parse(new TextDecoder().decode(bytes)) : null;
 }
 
-// The address may fix the time of day the game starts at (its seed).
-const timeOfDay = new URLSearchParams(location.search).get('time-of-day');
+// The address may fix the time of day the game starts at (its seed), or, for
+// the daily challenge, the time of day every game starts at.
+const address = new URLSearchParams(location.search);
+const timeOfDay = address.get('time-of-day');
+const dailyTimeOfDay = address.get('daily');
 
 var Module = {
-  arguments: timeOfDay === null ? [] : ['--time-of-day', timeOfDay],
+  arguments: dailyTimeOfDay !== null ? ['--daily', dailyTimeOfDay]
+    : timeOfDay === null ? [] : ['--time-of-day', timeOfDay],
   kaplixShow(bytes, width, height) {
     latestFrame = { bytes, width, height };
     if (!paintPending) {
@@ -162,7 +166,7 @@ window.kaplix = {
 // Enter presses a button); the game takes those typed anywhere else. Heard
 // before the program's own handler, which is added later.
 addEventListener('keydown', (event) => {
-  if (event.target instanceof Element && event.target.closest('button, input'))
+  if (event.target instanceof Element && event.target.closest('button, input, select'))
     event.stopImmediatePropagation();
 }, true);
 

@@ -249,4 +249,6 @@
   });
 
   window.kaplix.replaying = () => Boolean(replay && !replay.problem);
+  // A recording from elsewhere on the page (the scores' Watch), as if opened.
+  window.kaplix.watch = (bytes, name) => openRecording(new File([bytes], name));
 }

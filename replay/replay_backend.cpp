@@ -20,6 +20,8 @@
 
 namespace {
 
+bool stoppedAtCut = false;
+
 // Beyond this the file cannot be a recording of a run on this machine.
 constexpr size_t MAX_RECORDING_BYTES = size_t{1} << 30;
 constexpr int STATUS_BAD_RECORDING = 2;
@@ -310,6 +312,7 @@ class ReplayBackend : public Backend {
         else
             std::fprintf(stderr, "kaplix: %s: %s; the replay stops there\n", path_.c_str(),
                          recording_.problem.c_str());
+        stoppedAtCut = !recording_.closed;
         stop(STATUS_BAD_RECORDING);
     }
 
@@ -378,6 +381,11 @@ bool loadReplay(const ReplaySetup& setup, std::string& error) {
         error = "cannot read the recording " + name + ": " + why;
         return false;
     }
+    return loadReplayBytes(bytes, setup, error);
+}
+
+bool loadReplayBytes(const std::string& bytes, const ReplaySetup& setup, std::string& error) {
+    const std::string& name = setup.name.empty() ? setup.path : setup.name;
     Recording& recording = loaded;
     if (!parseRecording(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), recording)) {
         error = name + ": " + recording.problem;
@@ -414,4 +422,8 @@ void replayGameEnded() {
 void lookAtReplay(bool looking) {
     if (liveReplay)
         liveReplay->look(looking);
+}
+
+bool replayStoppedAtCut() {
+    return stoppedAtCut;
 }

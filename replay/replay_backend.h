@@ -20,6 +20,9 @@ struct ReplaySetup {
 // Reads and checks the file before any backend starts: false, with a message
 // in error, when it cannot be used at all.
 bool loadReplay(const ReplaySetup& setup, std::string& error);
+// The same for a recording already in memory (the verifier's, read from its
+// pipe); setup.path is not read.
+bool loadReplayBytes(const std::string& bytes, const ReplaySetup& setup, std::string& error);
 // pace is the window, or nullptr.
 Backend* createReplayBackend(Backend* pace);
 void replayGameEnded();
@@ -28,3 +31,8 @@ void replayGameEnded();
 // replay's last one and take nothing from the recording, so looking changes
 // neither the replay nor where it ends.
 void lookAtReplay(bool looking);
+
+// Whether the replay stopped because its recording, not whole, had nothing
+// more: the end of a recording taken while the run went on, rather than a
+// run that went out of step with it.
+bool replayStoppedAtCut();

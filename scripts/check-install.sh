@@ -37,7 +37,7 @@ starts_a_game() {
 cmake --install "$build" --prefix "$prefix" >/dev/null
 desktop-file-validate "$prefix/share/applications/kaplix.desktop"
 validate_metainfo "$prefix/$metainfo"
-for page in man6/kaplix.6.gz man1/kaplix-kpx.1.gz; do
+for page in man6/kaplix.6.gz man6/kaplix-scores.6.gz man1/kaplix-kpx.1.gz; do
     gzip -dc "$prefix/share/man/$page" | mandoc -Tlint -Wwarning || { echo "in $page"; exit 1; }
 done
 for size in 16 22 24 32 48 64 128 192 256 512; do

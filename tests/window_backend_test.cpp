@@ -357,3 +357,17 @@ TEST_F(WindowBackendTest, TimeOfDayIsLocalTime) {
 }
 
 } // namespace
+
+// The daily challenge: the time of day stays the day's, however long the
+// title is shown, so every game of the day starts on the same pieces.
+TEST(WindowBackendTimeOfDay, TheDailyChallengeFixesEveryRead) {
+    WindowSetup setup;
+    setup.timeOfDay = 12345;
+    Backend* backend = startWindow(setup);
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(timeOfDay(), 12345u);
+    for (int i = 0; i < 3; i++)
+        waitNextRetrace();
+    EXPECT_EQ(timeOfDay(), 12345u);
+    delete backend;
+}

@@ -192,6 +192,8 @@ class BrowserBackend : public Backend {
     }
 
     uint32_t secondsOfDay() override {
+        if (setup_.everyReadAtStart)
+            return setup_.timeOfDay;
         if (setup_.fixedTimeOfDay)
             return setup_.timeOfDay + static_cast<uint32_t>(clock_ / NS_PER_SECOND);
         return static_cast<uint32_t>(pageSecondsOfDay());

@@ -12,5 +12,8 @@ struct BrowserSetup {
     bool fixedTimeOfDay = false; // else the page's local time
     uint32_t timeOfDay = 0;      // seconds at the start of the run
     bool pacingReplay = false;
+    // The daily challenge: every read gives timeOfDay, however long the
+    // title was shown, so that each game starts on the day's pieces.
+    bool everyReadAtStart = false;
 };
 Backend* createBrowserBackend(const BrowserSetup& setup);

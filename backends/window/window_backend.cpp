@@ -68,10 +68,11 @@ class WindowBackend : public Backend {
   public:
     WindowBackend(SDL_Window* window, std::unique_ptr<Presenter> presenter, bool pauseOnFocusLoss,
                   const std::string& placeFile, const WindowPlace& windowed,
-                  const std::string& hintsFile)
+                  const std::string& hintsFile, std::optional<uint32_t> timeOfDay)
         : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
-          start_(std::chrono::steady_clock::now()), virtualClock_(virtualClockAsked),
-          placeFile_(placeFile), windowed_(windowed), hintsFile_(hintsFile) {
+          timeOfDay_(timeOfDay), start_(std::chrono::steady_clock::now()),
+          virtualClock_(virtualClockAsked), placeFile_(placeFile), windowed_(windowed),
+          hintsFile_(hintsFile) {
         liveWindow = this;
         gamesStarted_ = keptGamesStarted();
         presenter_->offerTitleHint(gamesStarted_ < GAMES_WITH_TITLE_HINT);
@@ -141,6 +142,8 @@ class WindowBackend : public Backend {
     }
 
     uint32_t secondsOfDay() override {
+        if (timeOfDay_)
+            return *timeOfDay_;
         std::time_t t = std::time(nullptr);
         std::tm local;
         localtime_r(&t, &local);
@@ -502,6 +505,7 @@ class WindowBackend : public Backend {
     SDL_Window* window_;
     std::unique_ptr<Presenter> presenter_;
     bool pauseOnFocusLoss_;
+    std::optional<uint32_t> timeOfDay_;
     std::chrono::steady_clock::time_point start_;
     bool virtualClock_;
     int64_t virtualNow_ = 0;
@@ -694,7 +698,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     presenter->scaleBy(setup.scale);
     watchTheWindow(window);
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss, setup.placeFile,
-                             windowed, setup.hintsFile);
+                             windowed, setup.hintsFile, setup.timeOfDay);
 }
 
 bool readWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -6,6 +6,7 @@
 #include "backends/window/key_bindings.h"
 #include "machine/backend.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct WindowSetup {
     // Where the count of games started is kept for the title's hint (see
     // backends/window/window_hints.h); empty, for this run only.
     std::string hintsFile;
+    // The daily challenge: every read of the time of day gives this, so
+    // that each game starts on the day's pieces however long the title was
+    // shown. Unset, the local time.
+    std::optional<uint32_t> timeOfDay;
 };
 // nullptr, with the reason in error, when no window can be opened.
 Backend* createWindowBackend(const WindowSetup& setup, std::string& error);

@@ -48,7 +48,7 @@ async function openTouch({ width, height }) {
   const viewport = { width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
     isLandscape: width > height };
   const page = await openPage(await browser.createBrowserContext(),
-    site.url + `?time-of-day=${TIME_OF_DAY}`, undefined, viewport);
+    site.url + `?daily=${TIME_OF_DAY}`, undefined, viewport);
   pages.push(page);
   return page;
 }
