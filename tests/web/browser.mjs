@@ -1,11 +1,13 @@
 // What the browser tests and budgets share: the built page served on the
 // loopback, Debian's Chromium started headless through puppeteer-core, and
 // the native headless build that replays the page's recordings.
+import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 const root = resolve(import.meta.dirname, '../..');
@@ -121,4 +123,21 @@ export function replayNatively(recording, name = 'run.kpr') {
     state: dumped ? JSON.parse(readFileSync(join(dir, 'state.json'), 'utf8')) : null,
     screen: dumped ? readFileSync(join(dir, 'screen.kpx')).toString('base64') : null,
   };
+}
+
+// A test file's site and Chromium, from before its first test to after its
+// last, when every page it opened (pushed on pages) must have logged no error.
+export function pageSuite() {
+  const suite = { site: null, browser: null, pages: [] };
+  before(async () => {
+    suite.site = await serveSite();
+    suite.browser = await startBrowser();
+  });
+  after(async () => {
+    for (const page of suite.pages)
+      assert.deepEqual(page.problems, [], 'no errors on the console');
+    await suite.browser?.close();
+    suite.site?.server.close();
+  });
+  return suite;
 }

@@ -6,8 +6,8 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { SITE, openPage, serveSite, startBrowser } from './browser.mjs';
+import { test } from 'node:test';
+import { SITE, openPage, pageSuite } from './browser.mjs';
 
 const TIME_OF_DAY = 45296; // 12:34:56, the seed of every run here
 // What the top of an empty well holds (the falling piece is anything else).
@@ -16,25 +16,11 @@ const WELL_TOP_ROWS = 15;
 // The screen's dump ends with its palette, black until the title shows.
 const PALETTE_BYTES = 768;
 const WAIT = { timeout: 60000 };
-let site;
-let browser;
-const pages = [];
-
-before(async () => {
-  site = await serveSite();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  for (const page of pages)
-    assert.deepEqual(page.problems, [], 'no errors on the console');
-  await browser?.close();
-  site?.server.close();
-});
+const suite = pageSuite();
 
 async function open(context, setUp = undefined) {
-  const page = await openPage(context, site.url + `?time-of-day=${TIME_OF_DAY}`, setUp);
-  pages.push(page);
+  const page = await openPage(context, suite.site.url + `?time-of-day=${TIME_OF_DAY}`, setUp);
+  suite.pages.push(page);
   return page;
 }
 
@@ -78,17 +64,17 @@ async function setRecord(page, initials) {
 
 // Every request fails from here on, at the server and in the page.
 async function goOffline(page) {
-  site.offline = true;
+  suite.site.offline = true;
   await page.setOfflineMode(true);
 }
 
 async function goOnline(page) {
   await page.setOfflineMode(false);
-  site.offline = false;
+  suite.site.offline = false;
 }
 
 test('after one visit the page loads and plays with no network, and keeps its record', async () => {
-  const page = await open(await browser.createBrowserContext());
+  const page = await open(await suite.browser.createBrowserContext());
   await controlled(page);
   const score = await setRecord(page, 'NET');
   assert.ok(score > 0, 'the record was set');
@@ -97,7 +83,7 @@ test('after one visit the page loads and plays with no network, and keeps its re
   try {
     await page.reload();
     await started(page);
-    assert.ok(site.refused > 0, 'the page asked the network, which refused');
+    assert.ok(suite.site.refused > 0, 'the page asked the network, which refused');
     const offline = await state(page);
     assert.deepEqual([offline.recordScore, offline.recordInitials], [score, 'NET']);
     // The game plays: it starts and its first piece falls.
@@ -110,7 +96,7 @@ test('after one visit the page loads and plays with no network, and keeps its re
 });
 
 test('a new build is the page of the next visit, and its cache replaces the old one', async () => {
-  const page = await open(await browser.createBrowserContext());
+  const page = await open(await suite.browser.createBrowserContext());
   await controlled(page);
   const worker = readFileSync(join(SITE, 'sw.js'), 'utf8');
   const build = worker.match(/const BUILD = '([0-9a-f]+)';/)[1];
@@ -118,8 +104,8 @@ test('a new build is the page of the next visit, and its cache replaces the old 
   // The site rebuilt: a page script changed, and the worker naming the build
   // after it. The old files stay fresh in the HTTP cache for a while.
   const now = new Date();
-  site.changed.set('/sw.js', { content: worker.replace(build, 'rebuilt'), modified: now });
-  site.changed.set('/page.js', { modified: now,
+  suite.site.changed.set('/sw.js', { content: worker.replace(build, 'rebuilt'), modified: now });
+  suite.site.changed.set('/page.js', { modified: now,
     content: readFileSync(join(SITE, 'page.js'), 'utf8') + '\nwindow.rebuilt = true;\n' });
   try {
     await page.reload();
@@ -134,13 +120,13 @@ test('a new build is the page of the next visit, and its cache replaces the old 
     assert.equal(await page.evaluate(() => window.rebuilt), true, 'the new build offline');
   } finally {
     await goOnline(page);
-    site.changed.clear();
+    suite.site.changed.clear();
   }
 });
 
 test('Chromium finds the page installable, with the icons its manifest names', async () => {
   // Chromium installs nothing from a private context: this one is the profile's own.
-  const page = await open(browser.defaultBrowserContext());
+  const page = await open(suite.browser.defaultBrowserContext());
   await controlled(page);
   const session = await page.createCDPSession();
   const manifest = await session.send('Page.getAppManifest');
@@ -159,7 +145,7 @@ test('Chromium finds the page installable, with the icons its manifest names', a
 });
 
 test('a browser that refuses the worker plays online and says the game needs the network', async () => {
-  const page = await open(await browser.createBrowserContext(), (blank) => blank.evaluateOnNewDocument(() => {
+  const page = await open(await suite.browser.createBrowserContext(), (blank) => blank.evaluateOnNewDocument(() => {
     navigator.serviceWorker.register = () => Promise.reject(new DOMException('Refused', 'SecurityError'));
   }));
   await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);

@@ -11,30 +11,16 @@
 // messages say plainly what happened, and nothing goes wrong on the console.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { openPage, pause, replayNatively, serveSite, startBrowser } from './browser.mjs';
+import { test } from 'node:test';
+import { openPage, pageSuite, pause, replayNatively } from './browser.mjs';
 
 const TIME_OF_DAY = 45296; // 12:34:56, the seed of every run here
-let site;
-let browser;
-const pages = [];
-
-before(async () => {
-  site = await serveSite();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  for (const page of pages)
-    assert.deepEqual(page.problems, [], 'no errors on the console');
-  await browser?.close();
-  site?.server.close();
-});
+const suite = pageSuite();
 
 // Each test in a context of its own: storage starts empty.
 async function open(query = `?time-of-day=${TIME_OF_DAY}`, setUp = undefined) {
-  const page = await openPage(await browser.createBrowserContext(), site.url + query, setUp);
-  pages.push(page);
+  const page = await openPage(await suite.browser.createBrowserContext(), suite.site.url + query, setUp);
+  suite.pages.push(page);
   return page;
 }
 
@@ -431,11 +417,11 @@ async function waitForStoredScore(page, score) {
 }
 
 test('two tabs: the one that ends last never lowers the record the other stored', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await suite.browser.createBrowserContext();
   // The later game's tab starts first, with no record stored yet.
-  const later = await openPage(context, site.url + `?time-of-day=${TIME_OF_DAY}`);
-  const first = await openPage(context, site.url + `?time-of-day=${TIME_OF_DAY}`);
-  pages.push(later, first);
+  const later = await openPage(context, suite.site.url + `?time-of-day=${TIME_OF_DAY}`);
+  const first = await openPage(context, suite.site.url + `?time-of-day=${TIME_OF_DAY}`);
+  suite.pages.push(later, first);
   await first.bringToFront();
   const random = randomSource(21);
   await playToInitials(first, { random, initials: 'hhh' });
@@ -482,8 +468,8 @@ test('the record is stored at the initials, when the page is hidden, and when it
   const beforeHiding = await page.evaluate(() => window.kaplix.state());
   assert.ok(beforeHiding.recordScore > atInitials.recordScore);
   // Another tab of the same site, at its title.
-  const other = await openPage(page.browserContext(), site.url);
-  pages.push(other);
+  const other = await openPage(page.browserContext(), suite.site.url);
+  suite.pages.push(other);
   await other.bringToFront();
   await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 10000 });
   assert.equal((await waitForStoredScore(page, beforeHiding.recordScore)).score,

@@ -9,39 +9,25 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { crc32 } from 'node:zlib';
-import { openPage, pause, replayNatively, serveSite, startBrowser } from './browser.mjs';
+import { openPage, pageSuite, pause, replayNatively } from './browser.mjs';
 
 const GOLDEN = join(import.meta.dirname, '../golden');
 const TIME_OF_DAY = 45296;
-let site;
-let browser;
-const pages = [];
-
-before(async () => {
-  site = await serveSite();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  for (const page of pages)
-    assert.deepEqual(page.problems, [], 'no errors on the console');
-  await browser?.close();
-  site?.server.close();
-});
+const suite = pageSuite();
 
 // Each in a context of its own: storage starts empty. A replay is open once
 // the recording is running or refused.
 async function open(address, ready = undefined) {
-  const page = await openPage(await browser.createBrowserContext(), address, undefined, undefined,
+  const page = await openPage(await suite.browser.createBrowserContext(), address, undefined, undefined,
     ready);
-  pages.push(page);
+  suite.pages.push(page);
   return page;
 }
 
 const golden = (name) => readFileSync(join(GOLDEN, name));
-const linkTo = (bytes) => site.url + '#replay=' + Buffer.from(bytes).toString('base64url');
+const linkTo = (bytes) => suite.site.url + '#replay=' + Buffer.from(bytes).toString('base64url');
 const ended = (page) => page.waitForFunction(() => window.kaplix.ended(), { timeout: 60000 });
 const notice = (page) => page.$eval('#notice', (element) => element.textContent);
 
@@ -104,7 +90,7 @@ function everythingStored(page) {
 
 test('a golden recording by the file picker, by a drop and by a link ends as natively', async (t) => {
   await t.test('the file picker', async () => {
-    const page = await open(site.url);
+    const page = await open(suite.site.url);
     await pick(page, join(GOLDEN, 'game-over.kpr'));
     const native = replayNatively(golden('game-over.kpr').toString('base64'));
     assert.equal(native.status, 0, native.stderr);
@@ -115,7 +101,7 @@ test('a golden recording by the file picker, by a drop and by a link ends as nat
 
   await t.test('a drop, on a page with a stored record and settings it leaves alone', async () => {
     // A game left at the title with Quick Fade switched stores its settings.
-    const page = await open(site.url + `?time-of-day=${TIME_OF_DAY}`);
+    const page = await open(suite.site.url + `?time-of-day=${TIME_OF_DAY}`);
     await pause(300);
     await page.keyboard.press('KeyF');
     await page.keyboard.press('Escape');
@@ -162,7 +148,7 @@ test('a damaged file or link gets the message the command line gives', async (t)
     assert.ok(said.length > 0 && said.every((line) => line.startsWith('damaged.kpr: ')), native.stderr);
 
     await t.test(`${what}, by the file picker`, async () => {
-      const page = await open(site.url);
+      const page = await open(suite.site.url);
       await pick(page, writtenAs(bytes, 'damaged.kpr'));
       await page.click('[data-speed="8"]');
       await ended(page);
@@ -178,7 +164,7 @@ test('a damaged file or link gets the message the command line gives', async (t)
     });
   }
   await t.test('a link that is no base64url', async () => {
-    const page = await open(site.url + '#replay=not*a*recording');
+    const page = await open(suite.site.url + '#replay=not*a*recording');
     assert.equal(await page.evaluate(() => window.kaplix.replaying()), false, 'the game plays');
     assert.equal(await notice(page), 'The link holds no recording: it was cut or changed.');
   });
@@ -237,7 +223,7 @@ test('the replay pauses, goes on, and restarts at the speed chosen', async () =>
 });
 
 test("the page's game downloads as a recording and goes out as a link that replays it", async () => {
-  const page = await open(site.url + `?time-of-day=${TIME_OF_DAY}`);
+  const page = await open(suite.site.url + `?time-of-day=${TIME_OF_DAY}`);
   await pause(300);
   await page.keyboard.press('Enter');
   await pause(600);
@@ -299,7 +285,7 @@ test('the longest recording the page takes fits its memory; a longer one is refu
   assert.equal(longest.length, LONGEST_REPLAY);
   const native = replayNatively(longest.toString('base64'), 'dense.kpr');
   assert.equal(native.status, 2, native.stderr);
-  const page = await open(site.url);
+  const page = await open(suite.site.url);
   await pick(page, writtenAs(longest, 'dense.kpr'));
   await ended(page);
   assert.deepEqual((await notice(page)).split('\n'),

@@ -9,8 +9,8 @@
 // sets.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { openPage, replayNatively, serveSite, startBrowser } from './browser.mjs';
+import { test } from 'node:test';
+import { openPage, pageSuite, replayNatively } from './browser.mjs';
 
 const TIME_OF_DAY = 45296; // 12:34:56: the first piece beats the empty record, the second is long
 // The well's left wall is its first column.
@@ -27,29 +27,15 @@ const DEVICES = {
 // Long enough for any wait on the page, however busy the machine.
 const WAIT = { timeout: 60000, polling: 50 };
 
-let site;
-let browser;
-const pages = [];
-
-before(async () => {
-  site = await serveSite();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  for (const page of pages)
-    assert.deepEqual(page.problems, [], 'no errors on the console');
-  await browser?.close();
-  site?.server.close();
-});
+const suite = pageSuite();
 
 // A touch device of that size, in a context of its own: storage starts empty.
 async function openTouch({ width, height }) {
   const viewport = { width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
     isLandscape: width > height };
-  const page = await openPage(await browser.createBrowserContext(),
-    site.url + `?daily=${TIME_OF_DAY}`, undefined, viewport);
-  pages.push(page);
+  const page = await openPage(await suite.browser.createBrowserContext(),
+    suite.site.url + `?daily=${TIME_OF_DAY}`, undefined, viewport);
+  suite.pages.push(page);
   return page;
 }
 
@@ -130,8 +116,8 @@ async function pieceWhen(page, condition = 'true') {
 }
 
 test('a desktop without touch shows no touch controls', async () => {
-  const page = await openPage(await browser.createBrowserContext(), site.url);
-  pages.push(page);
+  const page = await openPage(await suite.browser.createBrowserContext(), suite.site.url);
+  suite.pages.push(page);
   assert.equal(await page.evaluate(() => window.kaplix.touchControls()), null);
   assert.equal(await page.$('#touch'), null);
 });
