@@ -1,9 +1,12 @@
 // The scores server measured against its own yardsticks, each a ratio in
-// one run: verification against the headless replay of the same recordings
-// by hand, leaderboard reads against a static file of the same size from
+// one run: verification (the child the server starts, alone, and whole
+// submissions) against the headless replay of the same recordings by hand,
+// leaderboard reads against a static file of the same size from
 // the same server, and the latency of 200 loopback clients mixing reads and
 // submissions. Not run by ctest: ./build/release/bench/kaplix_scores_bench
 // (a Release build gives the figures that count).
+
+#include "server/verification.h"
 
 #include <httplib.h>
 
@@ -11,9 +14,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -112,11 +117,55 @@ struct Server {
     }
 };
 
+// kaplix --headless --replay FILE, started as the server starts its
+// verifier: no shell, its messages to /dev/null.
+void replayByHand(const std::string& path) {
+    std::string program = KAPLIX_BINARY;
+    std::vector<std::string> args = {program, "--headless", "--replay", path};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, nullptr, 0);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+// Each recording replayed by hand and verified in turn, so that a change of
+// the machine's load falls on both alike.
+void verificationAlone() {
+    std::string empty = work + "/empty";
+    std::filesystem::create_directories(empty);
+    VerifierLimits limits;
+    limits.program = KAPLIX_VERIFIER;
+    limits.emptyDir = empty;
+    setVerifierLimits(limits);
+    Clock::duration byHand{}, verifying{};
+    int verified = 0;
+    for (int i = 0; i < RECORDINGS; i++) {
+        Clock::time_point start = Clock::now();
+        replayByHand(recordingPath(i));
+        Clock::time_point middle = Clock::now();
+        verified += verifyRecording(readAll(recordingPath(i))).kind == Verdict::Kind::Games;
+        byHand += middle - start;
+        verifying += Clock::now() - middle;
+    }
+    std::printf("verification alone: %d recordings (%d verified), %.3f s in the verifier, "
+                "%.3f s replayed headless by hand: %.2fx the replay\n",
+                RECORDINGS, verified, seconds(verifying), seconds(byHand),
+                seconds(verifying) / seconds(byHand));
+    std::printf("one core verifies %.0f recordings a second\n", RECORDINGS / seconds(verifying));
+}
+
 void verificationAgainstReplay() {
     Clock::time_point start = Clock::now();
     for (int i = 0; i < RECORDINGS; i++)
-        run(std::string(KAPLIX_BINARY) + " --headless --replay " + recordingPath(i) +
-            " >/dev/null 2>&1");
+        replayByHand(recordingPath(i));
     double byHand = seconds(Clock::now() - start);
 
     std::filesystem::remove(work + "/verify.db");
@@ -130,10 +179,9 @@ void verificationAgainstReplay() {
         created += result && result->status == 201;
     }
     double verified = seconds(Clock::now() - start);
-    std::printf("verification: %d recordings, %.3f s submitted one at a time (%d stored), "
+    std::printf("submissions: %d recordings, %.3f s submitted one at a time (%d stored), "
                 "%.3f s replayed headless by hand: %.2fx the replay\n",
                 RECORDINGS, verified, created, byHand, verified / byHand);
-    std::printf("one core verifies %.0f recordings a second\n", RECORDINGS / verified);
 }
 
 double requestsPerSecond(const Server& server, const std::string& path) {
@@ -213,6 +261,7 @@ int main() {
         return 1;
     work = pattern;
     makeRecordings();
+    verificationAlone();
     verificationAgainstReplay();
     readsAgainstStaticFile();
     mixedLatency();

@@ -91,8 +91,14 @@ test("a game of the day's challenge is submitted, ranked, listed and watched", a
   await page.waitForFunction(() => document.querySelectorAll('#board-rows tr').length === 1);
   // Watch plays the stored recording in the page's replay viewer.
   await Promise.all([page.waitForNavigation(), page.click('#board-rows button')]);
-  await page.waitForFunction(() => window.kaplix && window.kaplix.replaying(), WAIT);
-  assert.equal(await page.$eval('#replay-name', (element) => element.textContent.includes('kaplix-run-1.kpr')), true);
+  // Asked from here rather than in the page, which Watch loads again
+  // meanwhile (a wait in the page may be lost with its document).
+  const deadline = Date.now() + WAIT.timeout;
+  while (!(await page.evaluate(() => window.kaplix.replaying()).catch(() => false))) {
+    assert.ok(Date.now() < deadline, 'Watch starts the replay');
+    await pause(100);
+  }
+  assert.match(await page.$eval('#replay-name', (element) => element.textContent), /kaplix-run-1\.kpr$/);
   // The browser logs each submission refused before the game over (400).
   const refusedEarly = /status of 400 \(Bad Request\)$/;
   assert.deepEqual(page.problems.filter((problem) => !refusedEarly.test(problem)), [],
