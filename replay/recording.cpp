@@ -371,10 +371,14 @@ int64_t clockStepCount(int64_t ns) {
     return refreshIndex(ns) + 1 + tickCount(ns) + 1 + retracesEndedBy(ns);
 }
 
+// A retrace ends inside its own refresh, so the latest retrace end by ns is
+// either its refresh's or lies before that refresh's start: one refresh
+// index serves both.
 int64_t clockStep(int64_t ns) {
-    int64_t step = std::max(refreshStart(refreshIndex(ns)), tickStart(tickCount(ns)));
-    int64_t ends = retracesEndedBy(ns);
-    return ends > 0 ? std::max(step, retraceEnd(ends - 1)) : step;
+    int64_t refresh = refreshIndex(ns);
+    int64_t end = retraceEnd(refresh);
+    int64_t refreshStep = ns >= end ? end : refreshStart(refresh);
+    return std::max(refreshStep, tickStart(tickCount(ns)));
 }
 
 // A few steps are walked one by one, the usual case; a long wait is found by

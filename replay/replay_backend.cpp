@@ -70,6 +70,8 @@ class ReplayBackend : public Backend {
     }
 
     int64_t now() override {
+        if (!pace_ && !ended_ && !looking_ && skipPlain())
+            return last_ = predicted_ = snapped(predicted_);
         if (ended_ || looking_)
             return last_;
         int64_t t = readClock();
@@ -78,25 +80,15 @@ class ReplayBackend : public Backend {
     }
 
     void sleepUntil(int64_t until, bool) override {
-        if (ended_)
-            return;
-        if (const RecordedOp* op = take(Call::Wait))
-            deliver(*op);
-        else
+        if (!ended_ && skipPlain())
             predicted_ = std::max(predicted_, std::min(until, RECORDING_MAX_NS));
-        endIfTheClockRanOut();
+        else
+            answerWait(until);
     }
 
     void poll() override {
-        if (pace_) {
-            pace_->poll();
-            stopIfAsked();
-        }
-        if (ended_)
-            return;
-        if (const RecordedOp* op = take(Call::Wait))
-            deliver(*op);
-        endIfTheClockRanOut();
+        if (pace_ || ended_ || !skipPlain())
+            answerPoll();
     }
 
     // A save is kept unless the recorded run could not keep it just here.
@@ -163,6 +155,30 @@ class ReplayBackend : public Backend {
     }
 
   private:
+    // A call that may bring something: kept out of line, so that the plain
+    // calls, nearly all of them, cost a compare and a count.
+    [[gnu::noinline]] void answerWait(int64_t until) {
+        if (ended_)
+            return;
+        if (const RecordedOp* op = take(Call::Wait))
+            deliver(*op);
+        else
+            predicted_ = std::max(predicted_, std::min(until, RECORDING_MAX_NS));
+        endIfTheClockRanOut();
+    }
+
+    [[gnu::noinline]] void answerPoll() {
+        if (pace_) {
+            pace_->poll();
+            stopIfAsked();
+        }
+        if (ended_)
+            return;
+        if (const RecordedOp* op = take(Call::Wait))
+            deliver(*op);
+        endIfTheClockRanOut();
+    }
+
     // The files as the recorded run read them: each reading stands from the
     // point the run reached it, once the calls before it are replayed.
     void catchUpFiles() {
@@ -179,6 +195,15 @@ class ReplayBackend : public Backend {
         const RecordedOp* op = takeOp(call);
         catchUpFiles();
         return op;
+    }
+
+    // A plain call with more plain ones after it brings no file, no end and
+    // no key: counting it is all it does.
+    bool skipPlain() {
+        if (runLeft_ <= 1)
+            return false;
+        runLeft_--;
+        return true;
     }
 
     // The next call's outcome: nullptr for a plain one.
