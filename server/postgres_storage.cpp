@@ -1,8 +1,7 @@
 #include "server/postgres_storage.h"
+#include "server/connection_pool.h"
 
 #include <libpq-fe.h>
-
-#include <mutex>
 
 namespace {
 
@@ -86,10 +85,7 @@ Result execute(PGconn* db, const char* sql, const std::vector<Param>& params = {
 class PostgresStorage : public Storage {
   public:
     explicit PostgresStorage(std::string conninfo) : conninfo_(std::move(conninfo)) {}
-    ~PostgresStorage() override {
-        for (PGconn* db : idle_)
-            PQfinish(db);
-    }
+    ~PostgresStorage() override { pool_.closeAll(PQfinish); }
 
     bool open(std::string& error) {
         PGconn* db = connect(error);
@@ -104,7 +100,7 @@ class PostgresStorage : public Storage {
             PQfinish(db);
             return false;
         }
-        idle_.push_back(db);
+        pool_.give(db);
         return true;
     }
 
@@ -202,14 +198,7 @@ class PostgresStorage : public Storage {
     // A connection of the pool for one call; one that failed is dropped
     // rather than handed to the next call in an unknown state.
     struct Lease {
-        explicit Lease(PostgresStorage& owner) : owner(owner) {
-            {
-                std::lock_guard<std::mutex> lock(owner.mutex_);
-                if (!owner.idle_.empty()) {
-                    db = owner.idle_.back();
-                    owner.idle_.pop_back();
-                }
-            }
+        explicit Lease(PostgresStorage& owner) : owner(owner), db(owner.pool_.take()) {
             if (db && PQstatus(db) != CONNECTION_OK) {
                 PQfinish(db);
                 db = nullptr;
@@ -226,8 +215,7 @@ class PostgresStorage : public Storage {
                 PQfinish(db);
                 return;
             }
-            std::lock_guard<std::mutex> lock(owner.mutex_);
-            owner.idle_.push_back(db);
+            owner.pool_.give(db);
         }
         bool broken() {
             PQfinish(db);
@@ -255,8 +243,7 @@ class PostgresStorage : public Storage {
     }
 
     std::string conninfo_;
-    std::mutex mutex_;
-    std::vector<PGconn*> idle_;
+    ConnectionPool<PGconn> pool_;
 };
 
 } // namespace

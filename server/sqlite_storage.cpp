@@ -1,8 +1,7 @@
 #include "server/sqlite_storage.h"
+#include "server/connection_pool.h"
 
 #include <sqlite3.h>
-
-#include <mutex>
 
 namespace {
 
@@ -70,10 +69,7 @@ bool run(sqlite3* db, const char* sql) {
 class SqliteStorage : public Storage {
   public:
     explicit SqliteStorage(std::string path) : path_(std::move(path)) {}
-    ~SqliteStorage() override {
-        for (sqlite3* db : idle_)
-            sqlite3_close(db);
-    }
+    ~SqliteStorage() override { pool_.closeAll(sqlite3_close); }
 
     bool open(std::string& error) {
         sqlite3* db = connect(error);
@@ -84,7 +80,7 @@ class SqliteStorage : public Storage {
             sqlite3_close(db);
             return false;
         }
-        idle_.push_back(db);
+        pool_.give(db);
         return true;
     }
 
@@ -174,12 +170,7 @@ class SqliteStorage : public Storage {
   private:
     // A connection of the pool for one call, made when none is idle.
     struct Lease {
-        explicit Lease(SqliteStorage& owner) : owner(owner) {
-            std::lock_guard<std::mutex> lock(owner.mutex_);
-            if (!owner.idle_.empty()) {
-                db = owner.idle_.back();
-                owner.idle_.pop_back();
-            }
+        explicit Lease(SqliteStorage& owner) : owner(owner), db(owner.pool_.take()) {
             if (!db) {
                 std::string ignored;
                 db = owner.connect(ignored);
@@ -188,8 +179,7 @@ class SqliteStorage : public Storage {
         ~Lease() {
             if (!db)
                 return;
-            std::lock_guard<std::mutex> lock(owner.mutex_);
-            owner.idle_.push_back(db);
+            owner.pool_.give(db);
         }
         SqliteStorage& owner;
         sqlite3* db = nullptr;
@@ -252,8 +242,7 @@ class SqliteStorage : public Storage {
     }
 
     std::string path_;
-    std::mutex mutex_;
-    std::vector<sqlite3*> idle_;
+    ConnectionPool<sqlite3> pool_;
 };
 
 } // namespace

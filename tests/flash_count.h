@@ -3,14 +3,28 @@
 #pragma once
 
 #include "backends/presentation/flash_limiter.h"
+#include "backends/window/window_present.h"
+#include "machine/backend.h"
+#include "machine/machine.h"
 #include "machine/timing.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <vector>
 
 namespace {
+
+// What the machine shows now, as the window takes it at a refresh.
+inline Frame machineFrame() {
+    Frame frame;
+    frame.text = textMode;
+    std::memcpy(frame.screen, FrameBuffer, sizeof frame.screen);
+    std::memcpy(frame.palette, displayPalette, sizeof frame.palette);
+    std::memcpy(frame.page, textPage, sizeof frame.page);
+    return frame;
+}
 
 // The most flashes any block makes within one second, judged on the points
 // the limiter looks at (every other pixel across, every row of the screen): a

@@ -106,11 +106,7 @@ class StrobeCamera : public Backend {
         for (int64_t refresh = refreshIndex(from); retraceEnd(refresh) <= to; refresh++) {
             if (retraceEnd(refresh) <= from)
                 continue;
-            Frame frame;
-            frame.text = textMode;
-            std::memcpy(frame.screen, FrameBuffer, sizeof frame.screen);
-            std::memcpy(frame.palette, displayPalette, sizeof frame.palette);
-            std::memcpy(frame.page, textPage, sizeof frame.page);
+            Frame frame = machineFrame();
             int width = 0, height = 0;
             frameColours(frame, pixels_, width, height);
             uint32_t palette[FlashLimiter::PALETTE_SIZE];

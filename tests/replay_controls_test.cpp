@@ -97,11 +97,7 @@ class Viewer : public Backend {
             if (!filming_ && !looking)
                 continue;
             Shown pixels = readShown();
-            Frame frame;
-            frame.text = textMode;
-            std::memcpy(frame.screen, FrameBuffer, sizeof frame.screen);
-            std::memcpy(frame.palette, displayPalette, sizeof frame.palette);
-            std::memcpy(frame.page, textPage, sizeof frame.page);
+            Frame frame = machineFrame();
             int width = 0, height = 0;
             frameColours(frame, colours_, width, height);
             if (filming_) {

@@ -7,22 +7,8 @@
 #include "window_support.h"
 
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string hintsDirectory() {
-    char pattern[] = "/tmp/kaplix-hints-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    return pattern;
-}
-
-std::string contentsOf(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class WindowOverlayTest : public WindowBackendTest {};
 
@@ -84,7 +70,7 @@ TEST_F(WindowOverlayTest, TheTitlesHintIsDrawnOverTheTopOfThePictureNeverInTheSc
 }
 
 TEST(WindowHints, TheTitlesHintLastsTheFirstGamesCountedBesideTheWindowsPlace) {
-    std::string directory = hintsDirectory();
+    std::string directory = freshDirectory("hints");
     WindowSetup setup;
     setup.hintsFile = directory + "/hints.state";
     Backend* backend = startWindow(setup);

@@ -4,22 +4,8 @@
 #include "window_support.h"
 
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string placeDirectory() {
-    char pattern[] = "/tmp/kaplix-place-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    return pattern;
-}
-
-std::string contentsOf(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
@@ -72,7 +58,7 @@ TEST(WindowPlace, TheLineReadsBackAsWrittenAndNothingElseIsTaken) {
 // The offscreen driver's screen is 1024x768, all of it free.
 TEST(WindowPlace, AMovedAndResizedWindowOpensThereAgain) {
     WindowSetup setup;
-    setup.placeFile = placeDirectory() + "/window.state";
+    setup.placeFile = freshDirectory("place") + "/window.state";
     Backend* backend = startWindow(setup);
     ASSERT_NE(backend, nullptr);
     SDL_SetWindowPosition(gameWindow(), 100, 50);
@@ -115,7 +101,7 @@ TEST(WindowPlace, APlaceThatNoLongerFitsOrIsDamagedOpensAsNew) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kept);
         WindowSetup setup;
-        setup.placeFile = placeDirectory() + "/window.state";
+        setup.placeFile = freshDirectory("place") + "/window.state";
         writeText(setup.placeFile, c.kept);
         testing::internal::CaptureStderr();
         Backend* backend = startWindow(setup);
@@ -138,7 +124,7 @@ TEST(WindowPlace, APlaceThatNoLongerFitsOrIsDamagedOpensAsNew) {
 
 TEST(WindowPlace, ACommandLineSizeWinsButThePlaceIsStillKept) {
     WindowSetup setup;
-    setup.placeFile = placeDirectory() + "/window.state";
+    setup.placeFile = freshDirectory("place") + "/window.state";
     setup.restorePlace = false;
     writeText(setup.placeFile, "100,50 640x480 windowed\n");
     Backend* backend = startWindow(setup);
@@ -155,7 +141,7 @@ TEST(WindowPlace, TheQuitKeepsThePlace) {
     // The child runs the test afresh: it takes the parent's file.
     constexpr char INHERITED[] = "KAPLIX_TEST_PLACE_FILE";
     const char* inherited = std::getenv(INHERITED);
-    std::string path = inherited ? inherited : placeDirectory() + "/window.state";
+    std::string path = inherited ? inherited : freshDirectory("place") + "/window.state";
     setenv(INHERITED, path.c_str(), 1);
     EXPECT_EXIT(
         {

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,21 @@ constexpr uint32_t BLACK = 0x000000;
 constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr uint32_t RED = 0xFF0000;
 constexpr uint32_t BLUE = 0x0055FF;
+
+// A fresh directory for one test's files, named for its kind, and a file's
+// whole text (empty when there is none).
+inline std::string freshDirectory(const std::string& kind) {
+    std::string pattern = "/tmp/kaplix-" + kind + "-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    return pattern;
+}
+
+inline std::string contentsOf(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 inline Backend* startWindow(const WindowSetup& setup = {}) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -10,19 +10,7 @@
 
 namespace {
 
-class ScoresApi : public testing::TestWithParam<std::string> {
-  protected:
-    void SetUp() override {
-        db_ = databaseFor(GetParam());
-        if (db_.empty())
-            GTEST_SKIP() << "no PostgreSQL server installed";
-    }
-    std::unique_ptr<ScoresServer> start(std::vector<std::string> args = {}) {
-        args.insert(args.end(), {"--db", db_});
-        return std::make_unique<ScoresServer>(args);
-    }
-    std::string db_;
-};
+class ScoresApi : public EachDatabase {};
 
 // A recording of this game by a version whose rules may differ.
 std::string foreignRecording() {

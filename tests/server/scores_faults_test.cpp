@@ -26,18 +26,13 @@ constexpr int FUZZ_CLIENTS = 8;
 // recordings and the last: allocator slack, not a leak of every request.
 constexpr long MEMORY_GROWTH_KIB = 16 * 1024;
 
-class ScoresFaults : public testing::TestWithParam<std::string> {
+class ScoresFaults : public EachDatabase {
   protected:
-    void SetUp() override {
-        db_ = databaseFor(GetParam());
-        if (db_.empty())
-            GTEST_SKIP() << "no PostgreSQL server installed";
-    }
+    // No rate limit: these send far more than any player would.
     std::unique_ptr<ScoresServer> start(std::vector<std::string> args = {}) {
-        args.insert(args.end(), {"--db", db_, "--rate", "1000000"});
-        return std::make_unique<ScoresServer>(args);
+        args.insert(args.end(), {"--rate", "1000000"});
+        return EachDatabase::start(args);
     }
-    std::string db_;
 };
 
 std::vector<std::string> distinctGames(int count) {

@@ -3,9 +3,11 @@
 // PostgreSQL cluster of the test's own.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -37,6 +39,22 @@ std::string recordGame(unsigned timeOfDay, int startLevel = 0, bool finished = t
 // and "postgresql" (a cluster the test starts itself; skipped where the
 // PostgreSQL server is not installed). Empty when it cannot be had.
 std::string databaseFor(const std::string& kind);
+
+// A suite run once for each of those databases (its parameter), skipped
+// where that one cannot be had; start() gives a server on it.
+class EachDatabase : public testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        db_ = databaseFor(GetParam());
+        if (db_.empty())
+            GTEST_SKIP() << "no PostgreSQL server installed";
+    }
+    std::unique_ptr<ScoresServer> start(std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--db", db_});
+        return std::make_unique<ScoresServer>(args);
+    }
+    std::string db_;
+};
 
 // One request's answer, its body read as JSON when it is JSON.
 struct Answer {
