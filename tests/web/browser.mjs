@@ -133,11 +133,13 @@ export function pageSuite() {
     suite.site = await serveSite();
     suite.browser = await startBrowser();
   });
+  // Closed before the pages' errors are judged: a browser left open would
+  // keep the file's process alive after a failure.
   after(async () => {
-    for (const page of suite.pages)
-      assert.deepEqual(page.problems, [], 'no errors on the console');
     await suite.browser?.close();
     suite.site?.server.close();
+    for (const page of suite.pages)
+      assert.deepEqual(page.problems, [], 'no errors on the console');
   });
   return suite;
 }

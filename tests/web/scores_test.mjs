@@ -29,9 +29,13 @@ before(async () => {
   const db = join(mkdtempSync(join(tmpdir(), 'kaplix-scores-')), 'scores.db');
   server = spawn(SCORES, ['--port', '0', '--site', SITE, '--data-dir', PICTURES,
     '--db', 'sqlite:' + db, '--rate', '1000'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  // The server says where it listens once it does.
+  // The server says where it listens once it does; one that ends first
+  // fails the file at once.
   const lines = createInterface({ input: server.stdout });
-  const line = await new Promise((done) => lines.once('line', done));
+  const line = await new Promise((done, fail) => {
+    lines.once('line', done);
+    server.once('exit', (status) => fail(new Error(`kaplix-scores ended first: ${status}`)));
+  });
   url = line.match(/listening on (http:\/\/\S+)/)[1];
   browser = await startBrowser();
 });
