@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <glob.h>
 #include <memory>
@@ -38,11 +39,19 @@ std::string asOwner(const std::string& command) {
     return getuid() == 0 ? "runuser -u nobody -- " + command : command;
 }
 
+// The cluster keeps a directory of its own, removed only after the server
+// has stopped: the test directories go at exit before this object does, and
+// a server whose directory went first would outlive the test. A forked child
+// leaves the cluster to the process that started it.
 class PostgresCluster {
   public:
     ~PostgresCluster() {
+        if (getpid() != owner_)
+            return;
         if (!data_.empty())
             runCommand(asOwner(bin_ + "/pg_ctl -D " + data_ + " -m immediate stop >/dev/null"));
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
     }
 
     std::string conninfo() {
@@ -55,7 +64,11 @@ class PostgresCluster {
         std::string initdb = found.gl_pathv[found.gl_pathc - 1];
         globfree(&found);
         bin_ = initdb.substr(0, initdb.rfind('/'));
-        std::string dir = temporaryDirectory();
+        char pattern[] = "/tmp/kaplix-postgres-XXXXXX";
+        if (!mkdtemp(pattern))
+            return "";
+        dir_ = pattern;
+        const std::string& dir = dir_;
         if (getuid() == 0) {
             passwd* nobody = getpwnam("nobody");
             if (!nobody || chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
@@ -80,7 +93,8 @@ class PostgresCluster {
 
   private:
     bool tried_ = false;
-    std::string bin_, data_, conninfo_;
+    pid_t owner_ = getpid();
+    std::string bin_, dir_, data_, conninfo_;
 };
 
 PostgresCluster cluster;
