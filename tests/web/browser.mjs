@@ -3,7 +3,7 @@
 // the native headless build that replays the page's recordings.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
@@ -51,6 +51,17 @@ export async function serveSite() {
   return site;
 }
 
+// What a test file leaves on disk (browser profiles, recordings, replays'
+// dumps, databases) lies in one directory of its own, gone with its process.
+let scratchDir;
+export function scratch(prefix) {
+  if (!scratchDir) {
+    scratchDir = mkdtempSync(join(tmpdir(), 'kaplix-web-'));
+    process.on('exit', () => rmSync(scratchDir, { recursive: true, force: true }));
+  }
+  return mkdtempSync(join(scratchDir, prefix));
+}
+
 function chromiumPath() {
   for (const name of ['chromium', 'chromium-browser']) {
     const found = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
@@ -73,7 +84,7 @@ export async function startBrowser() {
       return await puppeteer.launch({
         executablePath: chromiumPath(), args, headless: true, timeout: 60000,
         protocolTimeout: 120000,
-        userDataDir: mkdtempSync(join(tmpdir(), 'kaplix-chromium-')),
+        userDataDir: scratch('chromium-'),
       });
     } catch (error) {
       failure = error;
@@ -108,7 +119,7 @@ export const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 // The native headless replay of a recording the page made (base64), with
 // its dumps; the recording is named as given, in the directory it runs in.
 export function replayNatively(recording, name = 'run.kpr') {
-  const dir = mkdtempSync(join(tmpdir(), 'kaplix-replay-'));
+  const dir = scratch('replay-');
   writeFileSync(join(dir, name), Buffer.from(recording, 'base64'));
   const run = spawnSync(NATIVE, ['--headless', '--replay', name,
     '--data-dir', PICTURES, '--dump-state', join(dir, 'state.json'),

@@ -6,12 +6,11 @@
 // chosen; and the page's own game downloads as a recording and goes out as a
 // link that replays it.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { crc32 } from 'node:zlib';
-import { openPage, pageSuite, pause, replayNatively } from './browser.mjs';
+import { openPage, pageSuite, pause, replayNatively, scratch } from './browser.mjs';
 
 const GOLDEN = join(import.meta.dirname, '../golden');
 const TIME_OF_DAY = 45296;
@@ -36,7 +35,7 @@ const replayRunning = () => window.kaplix && window.kaplix.replaying() &&
 const replayStarted = (page) => page.waitForFunction(replayRunning, { timeout: 30000 });
 
 function writtenAs(bytes, name) {
-  const path = join(mkdtempSync(join(tmpdir(), 'kaplix-recording-')), name);
+  const path = join(scratch('recording-'), name);
   writeFileSync(path, bytes);
   return path;
 }

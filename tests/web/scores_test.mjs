@@ -4,12 +4,10 @@
 // day's, and Watch hands its stored recording over.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, test } from 'node:test';
-import { PICTURES, SITE, openPage, pause, startBrowser } from './browser.mjs';
+import { PICTURES, SITE, openPage, pause, scratch, startBrowser } from './browser.mjs';
 
 const SCORES = process.env.KAPLIX_SCORES ||
   join(resolve(import.meta.dirname, '../..'), 'build/test/kaplix-scores');
@@ -26,7 +24,7 @@ let url;
 let browser;
 
 before(async () => {
-  const db = join(mkdtempSync(join(tmpdir(), 'kaplix-scores-')), 'scores.db');
+  const db = join(scratch('scores-'), 'scores.db');
   server = spawn(SCORES, ['--port', '0', '--site', SITE, '--data-dir', PICTURES,
     '--db', 'sqlite:' + db, '--rate', '1000'], { stdio: ['ignore', 'pipe', 'inherit'] });
   // The server says where it listens once it does; one that ends first
