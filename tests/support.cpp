@@ -32,9 +32,12 @@ void endedUnexpectedly(EndReason) {
     std::_Exit(3);
 }
 
-// Each directory with the process that made it: a forked death test's child
-// that exits must leave its parent's directories to the parent.
-std::vector<std::pair<pid_t, std::string>> made;
+// Every test directory lies in one of the test program's own, removed when
+// the program that made it ends: a forked child's directories lie there too,
+// so they go with the parent's even when the child ends without its exit
+// handlers, and a child that exits leaves the parent's to the parent.
+std::string testRoot;
+pid_t testRootMaker = 0;
 
 } // namespace
 
@@ -125,20 +128,26 @@ std::vector<std::string> wellPicture(int firstRow) {
 }
 
 std::string temporaryDirectory() {
-    char pattern[] = "/tmp/kaplix-test-XXXXXX";
-    const char* path = mkdtemp(pattern);
-    if (!path) {
+    if (testRoot.empty()) {
+        char root[] = "/tmp/kaplix-test-XXXXXX";
+        if (!mkdtemp(root)) {
+            ADD_FAILURE() << "cannot make a temporary directory";
+            return "/tmp";
+        }
+        testRoot = root;
+        testRootMaker = getpid();
+        std::atexit([] {
+            std::error_code ignored;
+            if (testRootMaker == getpid())
+                std::filesystem::remove_all(testRoot, ignored);
+        });
+    }
+    std::string pattern = testRoot + "/XXXXXX";
+    if (!mkdtemp(pattern.data())) {
         ADD_FAILURE() << "cannot make a temporary directory";
         return "/tmp";
     }
-    if (made.empty())
-        std::atexit([] {
-            for (const auto& [maker, directory] : made)
-                if (maker == getpid())
-                    std::filesystem::remove_all(directory);
-        });
-    made.emplace_back(getpid(), path);
-    return path;
+    return pattern;
 }
 
 namespace {

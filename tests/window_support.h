@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,11 +28,22 @@ constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr uint32_t RED = 0xFF0000;
 constexpr uint32_t BLUE = 0x0055FF;
 
-// A fresh directory for one test's files, named for its kind, and a file's
-// whole text (empty when there is none).
+// A fresh directory for one test's files, named for its kind and removed
+// when the test program ends, and a file's whole text (empty when there is
+// none).
 inline std::string freshDirectory(const std::string& kind) {
+    struct Made {
+        std::vector<std::string> directories;
+        ~Made() {
+            std::error_code ignored;
+            for (const std::string& directory : directories)
+                std::filesystem::remove_all(directory, ignored);
+        }
+    };
+    static Made made;
     std::string pattern = "/tmp/kaplix-" + kind + "-XXXXXX";
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    made.directories.push_back(pattern);
     return pattern;
 }
 
