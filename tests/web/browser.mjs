@@ -7,7 +7,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync 
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
-import { after, before } from 'node:test';
+import { after, before, test as nodeTest } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 const root = resolve(import.meta.dirname, '../..');
@@ -116,6 +116,13 @@ export async function openPage(browser, url, setUp = async () => {}, viewport = 
 
 export const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Each test and hook that hangs fails by its name after five minutes. A
+// file as a whole has no such bound (node's --test-timeout would give it
+// one): on a machine of two cores its tests, one after another, take longer.
+const TEST_TIMEOUT_MS = 300000;
+export const test = (name, body) => nodeTest(name, { timeout: TEST_TIMEOUT_MS }, body);
+export const bounded = { timeout: TEST_TIMEOUT_MS };
+
 // The native headless replay of a recording the page made (base64), with
 // its dumps; the recording is named as given, in the directory it runs in.
 export function replayNatively(recording, name = 'run.kpr') {
@@ -143,7 +150,7 @@ export function pageSuite() {
   before(async () => {
     suite.site = await serveSite();
     suite.browser = await startBrowser();
-  });
+  }, bounded);
   // Closed before the pages' errors are judged: a browser left open would
   // keep the file's process alive after a failure.
   after(async () => {
@@ -151,6 +158,6 @@ export function pageSuite() {
     suite.site?.server.close();
     for (const page of suite.pages)
       assert.deepEqual(page.problems, [], 'no errors on the console');
-  });
+  }, bounded);
   return suite;
 }

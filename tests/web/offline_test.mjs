@@ -6,8 +6,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test } from 'node:test';
-import { SITE, openPage, pageSuite } from './browser.mjs';
+import { SITE, openPage, pageSuite, test } from './browser.mjs';
 
 const TIME_OF_DAY = 45296; // 12:34:56, the seed of every run here
 // What the top of an empty well holds (the falling piece is anything else).

@@ -11,8 +11,7 @@
 // messages say plainly what happened, and nothing goes wrong on the console.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { test } from 'node:test';
-import { openPage, pageSuite, pause, replayNatively } from './browser.mjs';
+import { openPage, pageSuite, pause, replayNatively, test } from './browser.mjs';
 
 const TIME_OF_DAY = 45296; // 12:34:56, the seed of every run here
 const suite = pageSuite();

@@ -8,9 +8,8 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test } from 'node:test';
 import { crc32 } from 'node:zlib';
-import { openPage, pageSuite, pause, replayNatively, scratch } from './browser.mjs';
+import { openPage, pageSuite, pause, replayNatively, scratch, test } from './browser.mjs';
 
 const GOLDEN = join(import.meta.dirname, '../golden');
 const TIME_OF_DAY = 45296;

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { after, before, test } from 'node:test';
-import { PICTURES, SITE, openPage, pause, scratch, startBrowser } from './browser.mjs';
+import { after, before } from 'node:test';
+import { PICTURES, SITE, bounded, openPage, pause, scratch, startBrowser, test } from './browser.mjs';
 
 const SCORES = process.env.KAPLIX_SCORES ||
   join(resolve(import.meta.dirname, '../..'), 'build/test/kaplix-scores');
@@ -36,12 +36,12 @@ before(async () => {
   });
   url = line.match(/listening on (http:\/\/\S+)/)[1];
   browser = await startBrowser();
-});
+}, bounded);
 
 after(async () => {
   await browser?.close();
   server?.kill('SIGTERM');
-});
+}, bounded);
 
 test("a game of the day's challenge is submitted, ranked, listed and watched", async () => {
   const page = await openPage(await browser.createBrowserContext(), url);

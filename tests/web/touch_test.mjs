@@ -9,8 +9,7 @@
 // sets.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { test } from 'node:test';
-import { openPage, pageSuite, replayNatively } from './browser.mjs';
+import { openPage, pageSuite, replayNatively, test } from './browser.mjs';
 
 const TIME_OF_DAY = 45296; // 12:34:56: the first piece beats the empty record, the second is long
 // The well's left wall is its first column.
