@@ -5,8 +5,7 @@
 // Run from a Release build: ./build/bench/bench/kaplix_replay_bench
 // times_real_time counts the time from the fork to the end of the wait;
 // cpu_times_real_time the replaying process's own processor time, which a
-// busy machine moves far less; child_cpu_us that time for one replay,
-// child_system_us the kernel's part of it, and
+// busy machine moves far less; child_cpu_us that time for one replay, and
 // page_faults the pages it touched first (a copy, a fresh page or a page of
 // the program mapped again). forkAndExit is the floor under all of them.
 
@@ -27,9 +26,8 @@
 namespace {
 
 struct ChildCosts {
-    double seconds = 0;       // from each fork to the end of its wait
-    double cpuSeconds = 0;    // the children's own processor time
-    double systemSeconds = 0; // the part of it spent in the kernel
+    double seconds = 0;    // from each fork to the end of its wait
+    double cpuSeconds = 0; // the children's own processor time
     double faults = 0;
 };
 
@@ -46,7 +44,6 @@ template <typename Body> ChildCosts timeChildren(benchmark::State& state, Body b
         wait4(child, &status, 0, &usage);
         costs.cpuSeconds += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
                             usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-        costs.systemSeconds += usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
         costs.faults += usage.ru_minflt + usage.ru_majflt;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("the child did not end cleanly");
@@ -54,7 +51,6 @@ template <typename Body> ChildCosts timeChildren(benchmark::State& state, Body b
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["child_cpu_us"] = costs.cpuSeconds * 1e6 / state.iterations();
-    state.counters["child_system_us"] = costs.systemSeconds * 1e6 / state.iterations();
     state.counters["page_faults"] = costs.faults / state.iterations();
     return costs;
 }
