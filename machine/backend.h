@@ -39,7 +39,7 @@ class Backend {
     // Whether the end of the run must go through the exit handlers: a window
     // or a page to give back. A backend that holds nothing of the host's
     // lets the process leave at once once its output is flushed, skipping the
-    // libraries' destructors, which cost a short replay a fifth of its time.
+    // libraries' destructors, a fifth to a third of a short replay's time.
     virtual bool needsExitHandlers() { return true; }
 };
 

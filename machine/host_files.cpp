@@ -141,8 +141,8 @@ int openRegularFile(const std::string& path, bool& found, std::string& error) {
 bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
              std::string& error) {
     // Straight into the string, sized by what the file holds now: a picture
-    // costs one read and no copy, and no pages beyond its own. A file that
-    // grows meanwhile is read on in doubling steps.
+    // costs one read of its bytes, no copy and no pages beyond its own. A
+    // file that grows meanwhile is read on in doubling steps.
     struct stat info;
     size_t held =
         ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
