@@ -5,7 +5,9 @@
 // Run from a Release build: ./build/bench/bench/kaplix_replay_bench
 // times_real_time counts the time from the fork to the end of the wait;
 // cpu_times_real_time the replaying process's own processor time, which a
-// busy machine moves far less.
+// busy machine moves far less; child_cpu_us that time for one replay, and
+// page_faults the pages it touched first (a copy, a fresh page or a page of
+// the program mapped again). forkAndExit is the floor under all of them.
 
 #include "flow/main_loop.h"
 #include "machine/file_services.h"
@@ -23,6 +25,36 @@
 
 namespace {
 
+struct ChildCosts {
+    double seconds = 0;    // from each fork to the end of its wait
+    double cpuSeconds = 0; // the children's own processor time
+    double faults = 0;
+};
+
+// Forks for each iteration; the child runs body, which ends the process.
+template <typename Body> ChildCosts timeChildren(benchmark::State& state, Body body) {
+    ChildCosts costs;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        pid_t child = fork();
+        if (child == 0)
+            body();
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        costs.cpuSeconds += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                            usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+        costs.faults += usage.ru_minflt + usage.ru_majflt;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the child did not end cleanly");
+        costs.seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["child_cpu_us"] = costs.cpuSeconds * 1e6 / state.iterations();
+    state.counters["page_faults"] = costs.faults / state.iterations();
+    return costs;
+}
+
 void replayWholeGame(benchmark::State& state, const char* name) {
     std::string base = std::string(KAPLIX_GOLDEN_DIR) + "/" + name;
     std::string error;
@@ -32,32 +64,27 @@ void replayWholeGame(benchmark::State& state, const char* name) {
     }
     std::ifstream dump(base + ".state.json");
     double recordedSeconds = nlohmann::json::parse(dump)["ms"].get<double>() / 1000;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        pid_t child = fork();
-        if (child == 0) {
-            useBackend(createReplayBackend(nullptr));
-            setDataDirectories({KAPLIX_PICTURE_DIR});
-            setQuitHandler([] {
-                shutDown();
-                exitProgram(0);
-            });
-            initialiseGlobals();
-            runGame();
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        cpuSeconds += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                      usage.ru_stime.tv_usec / 1e6;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("the replay did not end cleanly");
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["times_real_time"] = recordedSeconds * state.iterations() / seconds;
-    state.counters["cpu_times_real_time"] = recordedSeconds * state.iterations() / cpuSeconds;
+    ChildCosts costs = timeChildren(state, [] {
+        useBackend(createReplayBackend(nullptr));
+        setDataDirectories({KAPLIX_PICTURE_DIR});
+        setQuitHandler([] {
+            shutDown();
+            exitProgram(0);
+        });
+        initialiseGlobals();
+        runGame();
+    });
+    state.counters["times_real_time"] = recordedSeconds * state.iterations() / costs.seconds;
+    state.counters["cpu_times_real_time"] = recordedSeconds * state.iterations() / costs.cpuSeconds;
+}
+
+// What every replay above pays before it does anything: the fork's copied
+// pages and the exit, in a child that ends at once the way the game ends.
+void forkAndExit(benchmark::State& state) {
+    timeChildren(state, [] {
+        useBackend(createReplayBackend(nullptr));
+        exitProgram(0);
+    });
 }
 
 } // namespace
@@ -68,3 +95,4 @@ BENCHMARK_CAPTURE(replayWholeGame, slow_fade_and_erase, "slow-fade-and-erase")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replayWholeGame, game_over, "game-over")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replayWholeGame, new_record, "new-record")->Unit(benchmark::kMillisecond);
+BENCHMARK(forkAndExit)->Unit(benchmark::kMillisecond);

@@ -36,6 +36,11 @@ class Backend {
     // held keys do not repeat. Drawn over the picture only, never part of
     // the game's screen, the dumps or a screenshot.
     virtual void showReplay(bool /*held*/, int /*speed*/) {}
+    // Whether the end of the run must go through the exit handlers: a window
+    // or a page to give back. A backend that holds nothing of the host's
+    // lets the process leave at once once its output is flushed, skipping the
+    // libraries' destructors, a fifth to a third of a short replay's time.
+    virtual bool needsExitHandlers() { return true; }
 };
 
 // Shared display state, read by the backends when they show a frame.

@@ -57,6 +57,10 @@ struct OpenFile {
 std::string playerDirectory = ".";
 std::vector<std::string> dataDirectories;
 OpenFile files[MAX_OPEN_FILES];
+// The storage of the last file closed, for the next one read: the pictures
+// of a run then land in the same pages, which a replay's process would
+// otherwise have the kernel make afresh for each of them.
+std::string spareBytes;
 std::string lastError;
 bool lastFound = false;
 // The names found in the player's directory that could not be read.
@@ -176,6 +180,7 @@ FileHandle openForReading(const char* name) {
             OpenFile file;
             file.open = true;
             file.path = name;
+            file.bytes = std::move(spareBytes);
             file.bytes = *bytes;
             files[handle] = std::move(file);
             return handle;
@@ -197,6 +202,7 @@ FileHandle openForReading(const char* name) {
         if (!found)
             continue;
         if (fd >= 0) {
+            file.bytes = std::move(spareBytes);
             bool read = readAll(fd, READ_LIMIT, path, file.bytes, lastError);
             ::close(fd);
             if (read) {
@@ -378,6 +384,7 @@ bool closeFile(FileHandle handle) {
         ::close(file->directory);
         stored = !file->failed;
     }
+    spareBytes = std::move(file->bytes);
     *file = OpenFile();
     return stored;
 }

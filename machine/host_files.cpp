@@ -28,6 +28,8 @@ const char* const SAVED_FILES[] = {"KAPLIX.CFG", "KAPLIX.HIS"};
 // A save's temporary that another game's clean-up took between its creation
 // and its lock is made again, so many times at most.
 constexpr int TEMPORARY_ATTEMPTS = 4;
+// The least a read of a whole file asks for, whatever its size said.
+constexpr size_t MIN_READ_STEP = 4096;
 
 // ".KAPLIX.HIS.a1B2c3": what a save of a game file leaves, exactly, so that
 // a player's own files in the same folder are never taken for one.
@@ -138,21 +140,33 @@ int openRegularFile(const std::string& path, bool& found, std::string& error) {
 
 bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
              std::string& error) {
+    // Straight into the string, sized by what the file holds now: a picture
+    // costs one read of its bytes, no copy and no pages beyond its own. A
+    // file that grows meanwhile is read on in doubling steps.
+    struct stat info;
+    size_t held =
+        ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    size_t step = std::min(std::max(held + 1, MIN_READ_STEP), limit + 1);
+    size_t have = 0;
     bytes.clear();
-    char buffer[65536];
-    while (bytes.size() <= limit) {
-        size_t wanted = std::min(sizeof buffer, limit + 1 - bytes.size());
-        ssize_t n = stepFails(FileStep::Reading, path) ? -1 : ::read(fd, buffer, wanted);
+    while (have <= limit) {
+        if (have == bytes.size())
+            bytes.resize(std::min(std::max(have * 2, step), limit + 1));
+        ssize_t n = stepFails(FileStep::Reading, path)
+                        ? -1
+                        : ::read(fd, bytes.data() + have, bytes.size() - have);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            bytes.resize(have);
             error = escaped(path) + ": " + std::strerror(errno);
             return false;
         }
         if (n == 0)
             break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        have += static_cast<size_t>(n);
     }
+    bytes.resize(have);
     return true;
 }
 

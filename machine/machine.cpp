@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 uint8_t FrameBuffer[FRAME_BUFFER_SIZE];
 uint8_t displayPalette[PALETTE_BYTES];
@@ -157,6 +158,8 @@ void endRun(EndReason reason, int status) {
     if (handler)
         handler(reason);
     std::fflush(nullptr);
+    if (backend && !backend->needsExitHandlers())
+        _exit(status);
     std::exit(status);
 }
 

@@ -22,7 +22,8 @@ enum class EndReason { Exit, EndTime, ReplayStopped };
 using EndHandler = void (*)(EndReason reason);
 void setEndHandler(EndHandler handler); // runs once just before the process ends
 
-// Ends the process at once through the end handler.
+// Ends the process at once through the end handler; the exit handlers run
+// unless the backend needs none (machine/backend.h).
 [[noreturn]] void endRun(EndReason reason, int status);
 
 // The machine's clock, for the dumps and the tests.

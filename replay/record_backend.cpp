@@ -65,6 +65,8 @@ class RecordingBackend : public Backend {
         return seconds;
     }
 
+    bool needsExitHandlers() override { return inner_->needsExitHandlers(); }
+
     // Where the files are kept is the inner backend's business (the page's
     // storage); only a refusal is news to the game, and goes in the recording.
     bool keepFiles() override {

@@ -106,6 +106,9 @@ class ReplayBackend : public Backend {
         return op ? static_cast<uint32_t>(op->value) : 0;
     }
 
+    // The window that paces a replay is given back at the exit.
+    bool needsExitHandlers() override { return pace_ && pace_->needsExitHandlers(); }
+
     void look(bool looking) { looking_ = looking; }
 
     // The viewer's keys are the replay's controls, never the game's.

@@ -42,6 +42,7 @@ class ClockWatch : public Backend {
     void poll() override { replay_->poll(); }
     uint32_t secondsOfDay() override { return replay_->secondsOfDay(); }
     bool keepFiles() override { return replay_->keepFiles(); }
+    bool needsExitHandlers() override { return replay_->needsExitHandlers(); }
     int64_t last = 0;
 
   private:

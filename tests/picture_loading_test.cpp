@@ -1,8 +1,9 @@
-// Loading a background picture file: whole, short, long, and missing.
+// Loading a background picture file: whole, short, long, growing and missing.
 
 #include "display/fatal_exit.h"
 #include "display/palette.h"
 #include "files/background_picture.h"
+#include "machine/test_hooks.h"
 #include "rules/level_screen.h"
 #include "state/game_state.h"
 #include "tests/support.h"
@@ -74,6 +75,29 @@ TEST(PictureLoading, AShortFileLeavesWhatItLacksAsItWas) {
         for (size_t i = 0; i < 768; i++)
             ASSERT_EQ(Palette[i], i < c.coloursRead ? bytes[64004 + i] : 0) << c.length << " " << i;
     }
+}
+
+// Its size is looked up before the first read: a file that grows meanwhile
+// is still read to its end.
+TEST(PictureLoading, APictureThatGrowsAsItIsOpenedIsReadWhole) {
+    static std::vector<uint8_t> rest;
+    std::vector<uint8_t> whole = pictureBytes(0);
+    constexpr size_t FIRST_PART = 1000;
+    rest.assign(whole.begin() + FIRST_PART, whole.end());
+    setFileStepHook([](FileStep step, const std::string& path) {
+        if (step == FileStep::Reading && !rest.empty()) {
+            std::ofstream(path, std::ios::binary | std::ios::app)
+                .write(reinterpret_cast<const char*>(rest.data()),
+                       static_cast<std::streamsize>(rest.size()));
+            rest.clear();
+        }
+        return 0;
+    });
+    load({whole.begin(), whole.begin() + FIRST_PART});
+    setFileStepHook(nullptr);
+    EXPECT_TRUE(rest.empty());
+    EXPECT_EQ(std::memcmp(FrameBuffer, whole.data() + 4, 64000), 0);
+    EXPECT_EQ(std::memcmp(Palette, whole.data() + 64004, 768), 0);
 }
 
 // The loader only reports a missing picture: the screen and the colours stay

@@ -32,6 +32,8 @@ class HeadlessBackend : public Backend {
 
     void poll() override { deliverDueKeys(); }
 
+    bool needsExitHandlers() override { return false; }
+
     uint32_t secondsOfDay() override {
         return setup_.timeOfDay + static_cast<uint32_t>(clock_ / NS_PER_SECOND);
     }
