@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -281,9 +282,32 @@ void computeRuns(const std::vector<Tap>& taps, std::vector<Run>& runs, bool& ble
     }
 }
 
+// Four pixels at once, in one vector register: the compiler does not see on
+// its own that each picture pixel's copies across are a shuffle of four.
+using Quad = uint32_t __attribute__((vector_size(4 * sizeof(uint32_t))));
+constexpr int QUAD = 4;
+
+// Window pixels Part * 4 to Part * 4 + 3 of four picture pixels enlarged.
+template <int Multiple, int Part, int... Lane>
+Quad spreadPart(Quad pixels, std::integer_sequence<int, Lane...>) {
+    return __builtin_shufflevector(pixels, pixels, (QUAD * Part + Lane) / Multiple...);
+}
+
+template <int Multiple, int... Part>
+void spreadQuad(Quad pixels, uint32_t* out, std::integer_sequence<int, Part...>) {
+    Quad parts[] = {spreadPart<Multiple, Part>(pixels, std::make_integer_sequence<int, QUAD>{})...};
+    std::memcpy(out, parts, sizeof parts);
+}
+
 // Each picture pixel of a row as Multiple window pixels.
 template <int Multiple> void enlargeWhole(const uint32_t* in, int count, uint32_t* out) {
-    for (int x = 0; x < count; x++, out += Multiple)
+    int x = 0;
+    for (; x + QUAD <= count; x += QUAD, out += QUAD * Multiple) {
+        Quad pixels;
+        std::memcpy(&pixels, in + x, sizeof pixels);
+        spreadQuad<Multiple>(pixels, out, std::make_integer_sequence<int, Multiple>{});
+    }
+    for (; x < count; x++, out += Multiple)
         for (int i = 0; i < Multiple; i++)
             out[i] = in[x];
 }
