@@ -66,10 +66,10 @@ class SharedImagePresenter : public Presenter {
             if (image.segment.shmid < 0)
                 return dropImages();
             void* memory = shmat(image.segment.shmid, nullptr, 0);
-            // Freed by the system once both sides have let go of it.
-            shmctl(image.segment.shmid, IPC_RMID, nullptr);
-            if (memory == reinterpret_cast<void*>(-1))
+            if (memory == reinterpret_cast<void*>(-1)) {
+                shmctl(image.segment.shmid, IPC_RMID, nullptr);
                 return dropImages();
+            }
             image.segment.shmaddr = image.image->data = static_cast<char*>(memory);
             image.segment.readOnly = False;
             refused = false;
@@ -77,6 +77,8 @@ class SharedImagePresenter : public Presenter {
             image.attached = XShmAttach(display_, &image.segment);
             XSync(display_, False);
             XSetErrorHandler(before);
+            // Freed by the system once both sides have let go of it.
+            shmctl(image.segment.shmid, IPC_RMID, nullptr);
             if (!image.attached || refused) {
                 image.attached = false;
                 return dropImages();
@@ -88,7 +90,7 @@ class SharedImagePresenter : public Presenter {
     }
 
     bool readPixels(std::vector<uint32_t>& pixels, int& width, int& height) override {
-        const Image& image = images_[1 - next_];
+        const Image& image = images_[(next_ + IMAGES - 1) % IMAGES];
         if (!image.image)
             return false;
         width = width_;
@@ -126,7 +128,7 @@ class SharedImagePresenter : public Presenter {
                      changed.y, changed.w, changed.h, True);
         XFlush(display_);
         image.pending = true;
-        next_ = 1 - next_;
+        next_ = (next_ + 1) % IMAGES;
     }
 
   private:
