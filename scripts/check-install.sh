@@ -75,7 +75,7 @@ deb=$(ls "$work"/deb/kaplix_*.deb)
 dbgsym=$(ls "$work"/deb/kaplix-dbgsym_*.ddeb)
 lintian -I --pedantic --fail-on error,warning "$deb" "$dbgsym"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2 libpng; do
+for library in libsdl2 libpng libxext; do
     grep -q "$library" <<<"$depends" || { echo "$deb does not depend on $library: $depends"; exit 1; }
 done
 contents=$(dpkg-deb -c "$deb")

@@ -5,12 +5,12 @@
 # The scores server: HTTP, its two databases and the digest of a recording.
 # It is built with the game, so every native build needs them.
 KAPLIX_SERVER_PACKAGES="libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev"
-KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev nlohmann-json3-dev
-    $KAPLIX_SERVER_PACKAGES"
+KAPLIX_PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev
+    nlohmann-json3-dev $KAPLIX_SERVER_PACKAGES"
 # Xvfb: a real X server for the window tests that take the window away, and
 # for measuring the window; lintian for the package.
 KAPLIX_TEST_PACKAGES="libgtest-dev libbenchmark-dev desktop-file-utils appstream mandoc dpkg-dev file
-    libxext-dev xvfb xdotool lintian binutils gzip postgresql"
+    xvfb xdotool lintian binutils gzip postgresql"
 KAPLIX_FUZZ_PACKAGES="clang libclang-rt-dev"
 # The browser build and its tests; Debian's emscripten optimises its output
 # with Debian's acorn, and the page is served by Debian's Python.

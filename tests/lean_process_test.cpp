@@ -34,9 +34,9 @@ TEST(LeanProcess, RunsWithoutAWindowLoadNoDisplayLibrary) {
         "--headless --keys " + keys + " --end-ms 3000 --dir .",
         "--headless --replay " + std::string(KAPLIX_GOLDEN_DIR) + "/game-over.kpr",
     };
-    const char* const DISPLAY_LIBRARIES[] = {"kaplix-window", "libSDL2",   "libX11",    "libxcb",
-                                             "libwayland",    "libGL",     "libEGL",    "libdrm",
-                                             "libpulse",      "libasound", "libvulkan", "libpng"};
+    const char* const DISPLAY_LIBRARIES[] = {
+        "kaplix-window", "libSDL2", "libX11",   "libXext",   "libxcb",    "libwayland", "libGL",
+        "libEGL",        "libdrm",  "libpulse", "libasound", "libvulkan", "libpng"};
     for (const std::string& run : runs) {
         std::vector<std::string> libraries = librariesLoadedBy(run);
         bool sawC = false;

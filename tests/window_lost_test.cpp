@@ -3,6 +3,7 @@
 // does. Either way the game's quit handler runs and the program ends as after
 // a quit. Skipped where Xvfb is not installed.
 
+#include "tests/virtual_display.h"
 #include "tests/window_support.h"
 
 #include <SDL_syswm.h>
@@ -26,88 +27,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// The server is started by the test and inherited by the child that a
-// death test runs the test in again.
-constexpr const char* INHERITED_DISPLAY = "KAPLIX_TEST_XVFB_DISPLAY";
-constexpr int NOT_INSTALLED = 127;
-// Host time: a loaded machine may be slow to start a server or a game, but a
-// game that has not gone after this has ignored the loss.
-constexpr auto PATIENCE = std::chrono::seconds(30);
-
-double secondsLeft(std::chrono::steady_clock::time_point deadline) {
-    return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-}
-
-// An Xvfb on a free display number, stopped at the end of the test.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        if (const char* inherited = std::getenv(INHERITED_DISPLAY)) {
-            name_ = inherited;
-            return;
-        }
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(ready[0]);
-            std::freopen("/dev/null", "w", stderr);
-            std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "1024x768x24", static_cast<char*>(nullptr));
-            _exit(NOT_INSTALLED);
-        }
-        close(ready[1]);
-        // The server writes its display number once it takes connections.
-        std::string number;
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        pollfd wait = {ready[0], POLLIN, 0};
-        char c;
-        while (secondsLeft(deadline) > 0 &&
-               poll(&wait, 1, static_cast<int>(secondsLeft(deadline) * 1000) + 1) > 0 &&
-               read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (!number.empty()) {
-            name_ = ":" + number;
-            setenv(INHERITED_DISPLAY, name_.c_str(), 1);
-            return;
-        }
-        int status = 0;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        installed_ = !(WIFEXITED(status) && WEXITSTATUS(status) == NOT_INSTALLED);
-    }
-
-    ~VirtualDisplay() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        unsetenv(INHERITED_DISPLAY);
-    }
-
-    const std::string& name() const { return name_; }
-    bool installed() const { return installed_; }
-
-  private:
-    std::string name_;
-    pid_t pid_ = -1;
-    bool installed_ = true;
-};
-
-// Starts the test's server, or says why the test cannot run.
-#define START_VIRTUAL_DISPLAY(server)                                                              \
-    VirtualDisplay server;                                                                         \
-    if (server.name().empty()) {                                                                   \
-        if (!server.installed())                                                                   \
-            GTEST_SKIP() << "Xvfb is not installed";                                               \
-        FAIL() << "Xvfb did not start";                                                            \
-    }
 
 Window windowOf(SDL_Window* window) {
     SDL_SysWMinfo info;

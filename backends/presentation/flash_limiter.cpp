@@ -104,8 +104,11 @@ inline bool FlashLimiter::swings(uint32_t from, uint32_t to) {
 // block asks.
 const uint8_t* FlashLimiter::sameIndexSwings(const Palette& from) {
     if (from.judgedFor != generation_) {
-        for (int i = 0; i < PALETTE_SIZE; i++)
+        from.anySameIndex = false;
+        for (int i = 0; i < PALETTE_SIZE; i++) {
             from.sameIndex[i] = swings(from.colours[i], newest_->colours[i]);
+            from.anySameIndex = from.anySameIndex || from.sameIndex[i];
+        }
         from.judgedFor = generation_;
     }
     return from.sameIndex;
@@ -161,11 +164,14 @@ void FlashLimiter::countSamples() {
 }
 
 bool FlashLimiter::keptIndicesSwing(int block) {
-    if (!countedValid_)
-        countSamples();
     if (givenColours_ == newest_)
         return false;
+    // A palette turning smoothly swings no index from one frame to the next.
     const uint8_t* kept = sameIndexSwings(*givenColours_);
+    if (!givenColours_->anySameIndex)
+        return false;
+    if (!countedValid_)
+        countSamples();
     int swinging = 0;
     for (const Counted& entry : counted_[block])
         swinging += kept[entry.index] * entry.samples;
@@ -188,6 +194,12 @@ bool FlashLimiter::mayRelease(const Block& block, int64_t refresh) const {
 
 void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int width, int height,
                           int64_t refresh, uint32_t* shown) {
+    judgeFrame(indices, palette, width, height, refresh);
+    shownColours(shown);
+}
+
+bool FlashLimiter::judgeFrame(const uint8_t* indices, const uint32_t* palette, int width,
+                              int height, int64_t refresh) {
     refresh = std::max(refresh, refresh_);
     refresh_ = refresh;
     if (!newest_ || std::memcmp(newest_->colours, palette, sizeof newest_->colours) != 0) {
@@ -209,13 +221,17 @@ void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int w
         }
     }
     givenColours_ = newest_;
+    shownInOneFrame_ = std::all_of(blocks_.begin(), blocks_.end(),
+                                   [&](const Block& b) { return b.shown == newest_; });
+    return shownInOneFrame_;
+}
+
+void FlashLimiter::shownColours(uint32_t* shown) const {
     const uint8_t* kept = shown_.data();
-    bool allNewest = std::all_of(blocks_.begin(), blocks_.end(),
-                                 [&](const Block& b) { return b.shown == newest_; });
-    if (allNewest) {
-        // The usual case: every block shows this frame.
+    if (shownInOneFrame_) {
+        // The usual case: every block shows this frame's colours.
         const uint32_t* colours = newest_->colours;
-        for (size_t i = 0; i < size; i++)
+        for (size_t i = 0; i < shown_.size(); i++)
             shown[i] = colours[kept[i]];
         return;
     }
@@ -247,7 +263,10 @@ void FlashLimiter::judge(const uint8_t* pixels, bool sameIndices, int64_t refres
         bool shownSwings =
             block.showsGiven ? givenSwings : blockSwings(b, shown_.data(), *block.shown, pixels);
         if (!shownSwings) {
-            copyBlock(b, pixels, shown_.data());
+            // A block that showed the frame given last time shows this one
+            // already when the indices are the same.
+            if (!(sameIndices && block.showsGiven))
+                copyBlock(b, pixels, shown_.data());
             block.shown = newest_;
             block.showsGiven = true;
             continue;

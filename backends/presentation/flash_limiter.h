@@ -45,6 +45,17 @@ class FlashLimiter {
     // backwards: an earlier one counts as the last.
     void filter(const uint8_t* indices, const uint32_t* palette, int width, int height,
                 int64_t refresh, uint32_t* shown);
+    // The same in two steps, for a caller that maps the picture through its
+    // palette as it enlarges it: judgeFrame takes the frame and is true when
+    // every block shows the colours of the frame just given, so that the
+    // picture is shownIndices() through shownPalette(); shownColours writes
+    // the picture as filter does, either way. Both stay as they are until
+    // the next frame.
+    bool judgeFrame(const uint8_t* indices, const uint32_t* palette, int width, int height,
+                    int64_t refresh);
+    const uint8_t* shownIndices() const { return shown_.data(); }
+    const uint32_t* shownPalette() const { return newest_->colours; }
+    void shownColours(uint32_t* shown) const;
     // True while a block shows an earlier frame than the one it was given:
     // the window must then offer its frame again at the next refresh, even
     // unchanged, until the block may catch up.
@@ -80,6 +91,7 @@ class FlashLimiter {
         uint32_t colours[PALETTE_SIZE];
         mutable int64_t judgedFor = -1; // the newest colours' generation they are judged for
         mutable uint8_t sameIndex[PALETTE_SIZE]; // 1 where a kept index swings, else 0
+        mutable bool anySameIndex = false;       // some index swings
     };
     using PaletteRef = std::shared_ptr<const Palette>;
 
@@ -124,6 +136,7 @@ class FlashLimiter {
     std::vector<uint8_t> before_;
     PaletteRef givenColours_;
     PaletteRef newest_;
+    bool shownInOneFrame_ = true; // every block shows the newest colours
     // While the frames keep their indices (a palette turning), each block's
     // swings from the frame given last time follow from how many of its
     // samples show each index: counted once, until the indices change.

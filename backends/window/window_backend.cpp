@@ -269,7 +269,11 @@ class WindowBackend : public Backend {
         }
         SDL_Event event;
         if (ms > 0) {
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)))
+            bool got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
+            // The wait has read the connection and watched it since: the
+            // poll that follows need not read it again at once.
+            nextEventRead_ = hostNow() + EVENT_READ_NS;
+            if (got)
                 handleEvent(event);
             return;
         }

@@ -1,12 +1,14 @@
-// The two ways a composed frame reaches the window. A desktop without
-// graphics acceleration draws OpenGL on the CPU, with a dozen driver threads
-// and a texture upload on top of the work already done: there the window's
-// own pixels, handed to the window system as they are, cost least. With a
-// real GPU one streaming texture, copied 1:1, keeps the window system's
-// compositor on its fast path.
+// The ways a composed frame reaches the window. A desktop without graphics
+// acceleration draws OpenGL on the CPU, with a dozen driver threads and a
+// texture upload on top of the work already done: there the window's own
+// pixels, handed to the window system as they are, cost least (on an X
+// server of this machine, in images shared with it: window_shared_image.h).
+// With a real GPU one streaming texture, copied 1:1, keeps the window
+// system's compositor on its fast path.
 
 #include "backends/window/window_gpu.h"
 #include "backends/window/window_present.h"
+#include "backends/window/window_shared_image.h"
 
 #include <cstring>
 
@@ -181,6 +183,8 @@ std::unique_ptr<Presenter> Presenter::create(SDL_Window* window, std::string& er
                 return std::make_unique<TexturePresenter>(renderer);
             SDL_DestroyRenderer(renderer);
         }
+    if (std::unique_ptr<Presenter> shared = sharedImagePresenter(window))
+        return shared;
     // The window's own pixels, not a texture of SDL's behind them; a player
     // who sets the variable otherwise still has the last word.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -238,8 +239,11 @@ void Presenter::present(const Frame& frame, bool paused, int64_t refresh) {
     text_ = frame.text;
     uint32_t colours[FlashLimiter::PALETTE_SIZE];
     const uint8_t* indices = frameIndices(frame, page_, colours, sourceWidth_, sourceHeight_);
-    shown_.resize(static_cast<size_t>(sourceWidth_) * sourceHeight_);
-    limiter_.filter(indices, colours, sourceWidth_, sourceHeight_, refresh, shown_.data());
+    inOneFrame_ = limiter_.judgeFrame(indices, colours, sourceWidth_, sourceHeight_, refresh);
+    if (!inOneFrame_) {
+        shown_.resize(static_cast<size_t>(sourceWidth_) * sourceHeight_);
+        limiter_.shownColours(shown_.data());
+    }
     repeat();
 }
 
@@ -248,11 +252,16 @@ void Presenter::repeat() {
     int pitch = 0, width = 0, height = 0;
     if (!begin(pixels, pitch, width, height))
         return;
-    bool cleared = pixels != lastPixels_ || width != lastWidth_ || height != lastHeight_;
-    if (cleared)
+    if (width != lastWidth_ || height != lastHeight_)
+        std::fill_n(drawnOn_, KEPT_CANVASES, nullptr);
+    bool cleared =
+        std::find(drawnOn_, drawnOn_ + KEPT_CANVASES, pixels) == drawnOn_ + KEPT_CANVASES;
+    if (cleared) {
         for (int y = 0; y < height; y++)
             std::fill_n(pixels + y * (pitch / 4), width, OPAQUE);
-    lastPixels_ = pixels;
+        drawnOn_[nextCanvas_] = pixels;
+        nextCanvas_ = (nextCanvas_ + 1) % KEPT_CANVASES;
+    }
     lastWidth_ = width;
     lastHeight_ = height;
     compose(pixels, pitch, width, height);
@@ -273,9 +282,32 @@ void computeRuns(const std::vector<Tap>& taps, std::vector<Run>& runs, bool& ble
     }
 }
 
+// Four pixels at once, in one vector register: the compiler does not see on
+// its own that each picture pixel's copies across are a shuffle of four.
+using Quad = uint32_t __attribute__((vector_size(4 * sizeof(uint32_t))));
+constexpr int QUAD = 4;
+
+// Window pixels Part * 4 to Part * 4 + 3 of four picture pixels enlarged.
+template <int Multiple, int Part, int... Lane>
+Quad spreadPart(Quad pixels, std::integer_sequence<int, Lane...>) {
+    return __builtin_shufflevector(pixels, pixels, (QUAD * Part + Lane) / Multiple...);
+}
+
+template <int Multiple, int... Part>
+void spreadQuad(Quad pixels, uint32_t* out, std::integer_sequence<int, Part...>) {
+    Quad parts[] = {spreadPart<Multiple, Part>(pixels, std::make_integer_sequence<int, QUAD>{})...};
+    std::memcpy(out, parts, sizeof parts);
+}
+
 // Each picture pixel of a row as Multiple window pixels.
 template <int Multiple> void enlargeWhole(const uint32_t* in, int count, uint32_t* out) {
-    for (int x = 0; x < count; x++, out += Multiple)
+    int x = 0;
+    for (; x + QUAD <= count; x += QUAD, out += QUAD * Multiple) {
+        Quad pixels;
+        std::memcpy(&pixels, in + x, sizeof pixels);
+        spreadQuad<Multiple>(pixels, out, std::make_integer_sequence<int, Multiple>{});
+    }
+    for (; x < count; x++, out += Multiple)
         for (int i = 0; i < Multiple; i++)
             out[i] = in[x];
 }
@@ -330,12 +362,18 @@ void enlargeRow(const std::vector<Run>& runs, int multiple, const uint32_t* in, 
 }
 
 // Whatever is drawn over the frame is drawn on a copy: the limiter's
-// picture is the one shown again at the next repeat.
+// picture is the one shown again at the next repeat. Null when nothing is,
+// and the limiter's picture is one frame's indices and palette: compose
+// maps it row by row as it enlarges it.
 const uint32_t* Presenter::sourcePicture() {
     hintShown_ = !hints_ || paused_ || text_ || prompt_ ? "" : overlayHint(awaiting_, newcomer_);
     if (!paused_ && !prompt_ && notice_.empty() && hintShown_.empty() && caption_.empty())
-        return shown_.data();
-    source_ = shown_;
+        return inOneFrame_ ? nullptr : shown_.data();
+    source_.resize(static_cast<size_t>(sourceWidth_) * sourceHeight_);
+    if (inOneFrame_)
+        limiter_.shownColours(source_.data());
+    else
+        source_ = shown_;
     if (paused_) {
         for (uint32_t& colour : source_)
             colour = dimmed(colour);
@@ -399,7 +437,29 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
         rows_[0].resize(rect.w);
         rows_[1].resize(rect.w);
         seamRow_.resize(sourceWidth_);
+        mappedRows_[0].resize(sourceWidth_);
+        mappedRows_[1].resize(sourceWidth_);
     }
+    // A picture row's colours: the composed picture's own, or the limiter's
+    // indices mapped into one of two rows, for a seam needs the picture rows
+    // on either side of it, and they arrive in order.
+    const uint8_t* indices = source ? nullptr : limiter_.shownIndices();
+    const uint32_t* palette = source ? nullptr : limiter_.shownPalette();
+    int mapped[2] = {-1, -1};
+    auto pictureRow = [&](int row) -> const uint32_t* {
+        if (source)
+            return source + static_cast<size_t>(row) * sourceWidth_;
+        for (int i = 0; i < 2; i++)
+            if (mapped[i] == row)
+                return mappedRows_[i].data();
+        int victim = mapped[0] < mapped[1] ? 0 : 1;
+        mapped[victim] = row;
+        uint32_t* out = mappedRows_[victim].data();
+        const uint8_t* in = indices + static_cast<size_t>(row) * sourceWidth_;
+        for (int x = 0; x < sourceWidth_; x++)
+            out[x] = palette[in[x]];
+        return out;
+    };
     // Picture rows arrive in order, each enlarged across once into one of
     // two buffers: a seam row needs the two on either side of it.
     int cached[2] = {-1, -1};
@@ -410,7 +470,7 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
         int victim = cached[0] < cached[1] ? 0 : 1;
         cached[victim] = row;
         uint32_t* out = rows_[victim].data();
-        enlargeRow(runs_, wholeMultiple_, source + static_cast<size_t>(row) * sourceWidth_, out);
+        enlargeRow(runs_, wholeMultiple_, pictureRow(row), out);
         return out;
     };
     int stride = pitch / 4;
@@ -423,18 +483,16 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
             if (previous && y > 0 && down_[y - 1].w == 0 && down_[y - 1].a == tap.a)
                 std::memcpy(out, previous, rect.w * 4);
             else
-                enlargeRow(runs_, wholeMultiple_,
-                           source + static_cast<size_t>(tap.a) * sourceWidth_, out);
+                enlargeRow(runs_, wholeMultiple_, pictureRow(tap.a), out);
             previous = out;
             continue;
         }
         previous = nullptr;
-        const uint32_t* above = source + static_cast<size_t>(tap.a) * sourceWidth_;
-        const uint32_t* below = source + static_cast<size_t>(tap.b) * sourceWidth_;
         if (!acrossBlends_) {
             // Without seams across, blending the two picture rows and then
             // enlarging gives the same pixels for a fraction of the work.
-            blendRow(above, below, tap.w, sourceWidth_, seamRow_.data());
+            const uint32_t* above = pictureRow(tap.a);
+            blendRow(above, pictureRow(tap.b), tap.w, sourceWidth_, seamRow_.data());
             enlargeRow(runs_, wholeMultiple_, seamRow_.data(), out);
             continue;
         }

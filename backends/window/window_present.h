@@ -49,8 +49,9 @@ SDL_Rect pictureRect(int width, int height, PictureScale scale);
 class Presenter {
   public:
     // Chooses the cheapest way to reach the window: its own pixels through
-    // the window system when the OpenGL driver draws on the CPU anyway,
-    // else one streaming texture copied 1:1. Null, with the reason in error,
+    // the window system when the OpenGL driver draws on the CPU anyway (in
+    // images shared with a local X server where it can), else one streaming
+    // texture copied 1:1. Null, with the reason in error,
     // when neither can be had.
     static std::unique_ptr<Presenter> create(SDL_Window* window, std::string& error);
     virtual ~Presenter() = default;
@@ -90,7 +91,8 @@ class Presenter {
     void repeat();
     // The window's pixels as last presented (ARGB), for the tests.
     virtual bool readPixels(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
-    // "surface" or "texture": which path was chosen, for the benchmark's report.
+    // "surface", "shared image" or "texture": which path was chosen, for the
+    // benchmark's report.
     virtual const char* path() const = 0;
 
   protected:
@@ -119,13 +121,17 @@ class Presenter {
     // The frame's colours at its own resolution, as the limiter let them
     // through, and the same dimmed or labelled when something is drawn over it.
     std::vector<uint8_t> page_;
-    std::vector<uint32_t> shown_;
+    bool inOneFrame_ = false;     // the limiter's picture is its indices through one palette
+    std::vector<uint32_t> shown_; // else its colours
     std::vector<uint32_t> source_;
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
     // What the bars and the picture were last drawn for: a change of size
-    // or of surface means the bars must be cleared again.
-    const void* lastPixels_ = nullptr;
+    // or a canvas not among these (the window's one surface, or the two
+    // images taken in turn) means the bars must be cleared again.
+    static constexpr int KEPT_CANVASES = 2;
+    const void* drawnOn_[KEPT_CANVASES] = {};
+    int nextCanvas_ = 0;
     int lastWidth_ = 0;
     int lastHeight_ = 0;
     int lastSourceWidth_ = 0;
@@ -146,4 +152,5 @@ class Presenter {
     int wholeMultiple_ = 0;     // each picture pixel this many across, no seams; or 0
     std::vector<uint32_t> rows_[2];
     std::vector<uint32_t> seamRow_;
+    std::vector<uint32_t> mappedRows_[2];
 };
