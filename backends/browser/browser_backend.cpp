@@ -16,9 +16,10 @@
 // The game loop blocks; each wait yields to the browser through Asyncify.
 // The program wakes about once a frame of the browser's at the most, however
 // many refreshes and ticks it waits for, and runs all those due before it
-// yields again: while the picture moves, at the first animation frame after
-// the wait, else by a timer. The JavaScript half (browser_backend.js) mounts
-// the files and wakes the program; the page paints.
+// yields again: while the picture moves from refresh to refresh (the title's
+// colours), at the first animation frame after the wait, else by a timer.
+// The JavaScript half (browser_backend.js) mounts the files and wakes the
+// program; the page paints.
 //
 // The page hidden or left (a tab closed, a mobile browser discarding it)
 // may never come back: the wait it happens in stores what the end of the run

@@ -157,9 +157,10 @@ Module['kaplixLeave'] = () => {
 
 // Sleeps at least ms of the page's time, and at least a frame's time since
 // the last wake-up, so that the program runs all its refreshes and ticks due
-// by then at once. While the picture moves the wait ends at the first
-// animation frame after it instead: the program draws in step with the
-// browser, and a still picture costs the browser no frames. A hidden page
+// by then at once. While the picture moves, a wait of at most a frame ends
+// at the first animation frame after it instead: the program draws in step
+// with the browser, and a still picture, or one that moves now and then (a
+// piece falling), costs the browser no frames of its own. A hidden page
 // draws no frames; becoming hidden pauses the game, whose wait then ends
 // (kaplixWakeUp, as for a key or any other pause or its end).
 const FRAME_MS = 1000 / 60;
@@ -168,7 +169,7 @@ let lastWake = 0;
 Module['kaplixWait'] = (ms, moving) => new Promise((resolve) => {
   const now = performance.now();
   const due = now + ms;
-  const byFrame = moving && document.visibilityState === 'visible';
+  const byFrame = moving && ms <= FRAME_MS && document.visibilityState === 'visible';
   let frame = 0;
   let timer = 0;
   const wake = () => {
