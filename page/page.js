@@ -27,9 +27,9 @@ const SCREENSHOT_SCALE_X = 5;
 const SCREENSHOT_SCALE_Y = 6;
 const PICTURE_WIDTH = 320;
 
-let latestFrame = null;
-let paintPending = false;
 let framesPainted = 0;
+let image = null;
+let imageOffset = 0;
 let ended = false;
 
 // The largest 4:3 box in the stage, in CSS pixels. The canvas keeps the
@@ -44,23 +44,24 @@ function layOut() {
   canvas.style.height = boxHeight + 'px';
 }
 
-// Only the latest frame is painted, at the browser's own next frame.
-function paint() {
-  paintPending = false;
-  const frame = latestFrame;
-  latestFrame = null;
-  if (!frame)
-    return;
+// Each frame as it comes: the program hands over at most about one a frame
+// of the browser's.
+function paint(frame) {
   if (canvas.width !== frame.width || canvas.height !== frame.height || framesPainted === 0) {
     canvas.width = frame.width;
     canvas.height = frame.height;
     layOut();
   }
   // A view of the program's own frame, which it changes only while it runs,
-  // never while the page paints.
-  const pixels = new Uint8ClampedArray(frame.bytes.buffer, frame.bytes.byteOffset,
-                                       frame.width * frame.height * 4);
-  screenContext.putImageData(new ImageData(pixels, frame.width, frame.height), 0, 0);
+  // never while the page paints; made again only when the frame moves.
+  if (!image || image.data.buffer !== frame.bytes.buffer || imageOffset !== frame.bytes.byteOffset
+      || image.width !== frame.width || image.height !== frame.height) {
+    const pixels = new Uint8ClampedArray(frame.bytes.buffer, frame.bytes.byteOffset,
+                                         frame.width * frame.height * 4);
+    image = new ImageData(pixels, frame.width, frame.height);
+    imageOffset = frame.bytes.byteOffset;
+  }
+  screenContext.putImageData(image, 0, 0);
   framesPainted++;
 }
 
@@ -110,11 +111,7 @@ var Module = {
   arguments: dailyTimeOfDay !== null ? ['--daily', dailyTimeOfDay]
     : timeOfDay === null ? [] : ['--time-of-day', timeOfDay],
   kaplixShow(bytes, width, height) {
-    latestFrame = { bytes, width, height };
-    if (!paintPending) {
-      paintPending = true;
-      requestAnimationFrame(paint);
-    }
+    paint({ bytes, width, height });
   },
   // The Pause key's pause ends at the next key; going away ends by coming back.
   kaplixPaused(paused, byKeyOnly) {

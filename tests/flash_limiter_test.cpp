@@ -318,3 +318,56 @@ TEST(FlashLimiter, TheGameRunsTheSameWithReducedFlashingOnOrOff) {
     EXPECT_EQ(on.screen, off.screen);
     EXPECT_NE(on.errors.find("cannot open the background picture KBACK0.KPX"), std::string::npos);
 }
+
+// A screen that shows fewer frames than it is given (the page, at the
+// browser's pace) judges every frame and writes one now and then: what it
+// writes is what filter would have shown for the last frame, through its own
+// colour order, and the version moves exactly when that may differ.
+TEST(FlashLimiter, AFrameWrittenNowAndThenIsTheOneFilterShows) {
+    auto swapped = [](uint32_t argb) {
+        return (argb & 0xFF00FF00u) | ((argb & 0xFFu) << 16) | ((argb >> 16) & 0xFFu);
+    };
+    Frame withRow = picture(), withoutRow = picture();
+    fillBand(withRow, WELL.y + 10 * CELL_HEIGHT, CELL_HEIGHT, tileColour);
+    std::vector<Frame> frames(30, withRow);
+    for (int n = 0; n < 20; n++) {
+        frames.push_back(withoutRow);
+        frames.push_back(withRow);
+    }
+    frames.insert(frames.end(), 40, withoutRow);
+    // The whole screen swings at once, every block let through.
+    frames.insert(frames.end(), 10, filled(BLACK));
+    frames.insert(frames.end(), 10, filled(WHITE));
+    FlashLimiter everyFrame(FlashSetting::Reduced), nowAndThen(FlashSetting::Reduced);
+    bool heldOne = false;
+    uint64_t version = 0, writtenVersion = 0;
+    Frame lastWritten;
+    for (size_t f = 0; f < frames.size(); f++) {
+        SCOPED_TRACE(f);
+        std::vector<uint8_t> indices;
+        std::vector<uint32_t> palette;
+        indexColours(frames[f], indices, palette);
+        Frame expected(frames[f].size()), written(frames[f].size());
+        everyFrame.filter(indices.data(), palette.data(), GRAPHICS.width, GRAPHICS.height, f,
+                          expected.data());
+        nowAndThen.judgeFrame(indices.data(), palette.data(), GRAPHICS.width, GRAPHICS.height, f);
+        heldOne |= nowAndThen.holding();
+        bool same = f > 0 && frames[f] == frames[f - 1] && !nowAndThen.holding();
+        if (same) {
+            EXPECT_EQ(nowAndThen.shownVersion(), version) << "the same frame again";
+        }
+        version = nowAndThen.shownVersion();
+        if (f % 3 != 0)
+            continue;
+        nowAndThen.render(written.data(), swapped);
+        for (uint32_t& colour : expected)
+            colour = swapped(colour);
+        ASSERT_EQ(written, expected);
+        if (version == writtenVersion) {
+            ASSERT_EQ(written, lastWritten) << "a new picture under the same version";
+        }
+        writtenVersion = version;
+        lastWritten = written;
+    }
+    EXPECT_TRUE(heldOne) << "the blink was held, so blocks showed older colours";
+}

@@ -14,7 +14,12 @@
 // game never sees it.
 //
 // The game loop blocks; each wait yields to the browser through Asyncify.
-// The JavaScript half (browser_backend.js) mounts the files and paints.
+// The program wakes about once a frame of the browser's at the most, however
+// many refreshes and ticks it waits for, and runs all those due before it
+// yields again: while the picture moves from refresh to refresh (the title's
+// colours), at the first animation frame after the wait, else by a timer.
+// The JavaScript half (browser_backend.js) mounts the files and wakes the
+// program; the page paints.
 //
 // The page hidden or left (a tab closed, a mobile browser discarding it)
 // may never come back: the wait it happens in stores what the end of the run
@@ -46,6 +51,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -55,7 +61,7 @@ constexpr int64_t LONGEST_WAIT_NS = 250 * NS_PER_MS;
 
 // The page's side of the backend, in browser_backend.js.
 // clang-format off
-EM_ASYNC_JS(void, pageWait, (double ms), { await Module.kaplixWait(ms); });
+EM_ASYNC_JS(void, pageWait, (double ms, bool moving), { await Module.kaplixWait(ms, moving); });
 EM_JS(void, pageWake, (), { Module.kaplixWakeUp(); });
 EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
     Module.kaplixShow(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
@@ -70,22 +76,19 @@ EM_ASYNC_JS(void, pageRefreshFiles, (), { await Module.kaplixRefreshFiles(); });
 // clang-format on
 
 // The DAC keeps six bits; the top two are repeated below so that 63 is full.
-// The canvas takes its bytes as R, G, B, A.
-uint32_t canvasColour(const uint8_t* rgb) {
+// ARGB, as the flash limiter reads colours.
+uint32_t argbColour(const uint8_t* rgb) {
     uint32_t colour = 0xFF000000u;
     for (int i = 0; i < 3; i++) {
         uint32_t v = rgb[i] & DAC_MAX;
-        colour |= ((v << 2) | (v >> 4)) << (8 * i);
+        colour |= ((v << 2) | (v >> 4)) << (8 * (2 - i));
     }
     return colour;
 }
 
-// Between the canvas's order and the limiter's ARGB, either way.
-void swapRedAndBlue(uint32_t* pixels, int count) {
-    for (int i = 0; i < count; i++) {
-        uint32_t c = pixels[i];
-        pixels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
-    }
+// The canvas takes its bytes as R, G, B, A: read as a number, ABGR.
+uint32_t canvasOrder(uint32_t argb) {
+    return (argb & 0xFF00FF00u) | ((argb & 0xFFu) << 16) | ((argb >> 16) & 0xFFu);
 }
 
 // What the game waits for, in the page's words (see page/overlays.js).
@@ -170,7 +173,7 @@ class BrowserBackend : public Backend {
             if (framePending_)
                 ms = std::min(ms, static_cast<double>(refreshStart(lastShown_ + 1) - shownNs()) /
                                       NS_PER_MS);
-            pageWait(ms);
+            pageWait(ms, showLatest());
             pageYielded = true;
         }
     }
@@ -238,6 +241,7 @@ class BrowserBackend : public Backend {
         if (setting == limiter_.setting())
             return;
         limiter_ = FlashLimiter(setting);
+        renderedVersion_.reset();
         takeFrame(lastRefresh_);
     }
 
@@ -478,8 +482,8 @@ class BrowserBackend : public Backend {
         return std::memcmp(shownScreen_, FrameBuffer, sizeof shownScreen_) != 0;
     }
 
-    // The frame is copied whole at the refresh, as the monitor would scan it;
-    // the page paints the latest one at its own next frame.
+    // The frame is copied whole at the refresh, as the monitor would scan it,
+    // and judged by the limiter; the picture waits for the program to yield.
     void takeFrame(int64_t refresh) {
         if (anyKeyPrompt != shownPrompt_) {
             shownPrompt_ = anyKeyPrompt;
@@ -489,28 +493,33 @@ class BrowserBackend : public Backend {
         std::memcpy(shownPalette_, displayPalette, sizeof shownPalette_);
         uint32_t colours[FlashLimiter::PALETTE_SIZE];
         for (int i = 0; i < FlashLimiter::PALETTE_SIZE; i++)
-            colours[i] = canvasColour(&shownPalette_[3 * i]);
-        swapRedAndBlue(colours, FlashLimiter::PALETTE_SIZE);
+            colours[i] = argbColour(&shownPalette_[3 * i]);
+        const uint8_t* indices = shownScreen_;
         if (shownTextMode_) {
             std::memcpy(shownText_, textPage, sizeof shownText_);
             renderTextPage(shownText_, static_cast<uint8_t>(TEXT_PAPER),
                            static_cast<uint8_t>(TEXT_INK), textIndices_);
-            show(textIndices_, colours, textPixels_, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT,
-                 refresh);
-            return;
-        }
-        std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
-        show(shownScreen_, colours, pixels_, SCREEN_WIDTH, SCREEN_HEIGHT, refresh);
+            indices = textIndices_;
+        } else
+            std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
+        takenWidth_ = shownTextMode_ ? TEXT_SCREEN_WIDTH : SCREEN_WIDTH;
+        takenHeight_ = shownTextMode_ ? TEXT_SCREEN_HEIGHT : SCREEN_HEIGHT;
+        limiter_.judgeFrame(indices, colours, takenWidth_, takenHeight_,
+                            setup_.pacingReplay ? shownRefresh() : refresh);
     }
 
-    // colours are ARGB, as the limiter reads them; the canvas's bytes, read
-    // as a number, are ABGR.
-    void show(const uint8_t* indices, const uint32_t* colours, uint32_t* pixels, int width,
-              int height, int64_t refresh) {
-        limiter_.filter(indices, colours, width, height,
-                        setup_.pacingReplay ? shownRefresh() : refresh, pixels);
-        swapRedAndBlue(pixels, width * height);
-        pageShow(reinterpret_cast<const uint8_t*>(pixels), width, height);
+    // Just before the program yields to the page: the picture the limiter
+    // lets through after the last frame taken, unless the page has it
+    // already; however many frames were taken since, every one was judged at
+    // its refresh. True when one was handed over: the picture moves, and the
+    // next wake had best come with an animation frame.
+    bool showLatest() {
+        if (renderedVersion_ == limiter_.shownVersion())
+            return false;
+        renderedVersion_ = limiter_.shownVersion();
+        limiter_.render(pixels_, canvasOrder);
+        pageShow(reinterpret_cast<const uint8_t*>(pixels_), takenWidth_, takenHeight_);
+        return true;
     }
 
     BrowserSetup setup_;
@@ -541,10 +550,14 @@ class BrowserBackend : public Backend {
     Awaiting shownAwaiting_ = Awaiting::Nothing;
     uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
     uint8_t shownPalette_[PALETTE_BYTES] = {};
-    uint32_t pixels_[FRAME_BUFFER_SIZE] = {};
     char shownText_[TEXT_ROWS][TEXT_COLUMNS] = {};
     uint8_t textIndices_[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT] = {};
-    uint32_t textPixels_[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT] = {};
+    // The size of the frames given to the limiter, and the picture last
+    // handed over, written from the limiter's shownVersion of that number.
+    int takenWidth_ = 0;
+    int takenHeight_ = 0;
+    std::optional<uint64_t> renderedVersion_;
+    uint32_t pixels_[std::max(FRAME_BUFFER_SIZE, TEXT_SCREEN_WIDTH* TEXT_SCREEN_HEIGHT)] = {};
 };
 
 BrowserBackend* livePage = nullptr;

@@ -155,19 +155,43 @@ Module['kaplixLeave'] = () => {
     Module['_kaplix_store']();
 };
 
-// Sleeps at most ms of the page's time; kaplixWakeUp (a key, a pause or its
-// end) ends it early.
+// Sleeps at least ms of the page's time, and at least a frame's time since
+// the last wake-up, so that the program runs all its refreshes and ticks due
+// by then at once. While the picture moves, a wait of at most a frame ends
+// at the first animation frame after it instead: the program draws in step
+// with the browser, and a still picture, or one that moves now and then (a
+// piece falling), costs the browser no frames of its own. A hidden page
+// draws no frames; becoming hidden pauses the game, whose wait then ends
+// (kaplixWakeUp, as for a key or any other pause or its end).
+const FRAME_MS = 1000 / 60;
 let kaplixWakeUp = null;
-Module['kaplixWait'] = (ms) => new Promise((resolve) => {
-  const timer = setTimeout(() => {
+let lastWake = 0;
+Module['kaplixWait'] = (ms, moving) => new Promise((resolve) => {
+  const now = performance.now();
+  const due = now + ms;
+  const byFrame = moving && ms <= FRAME_MS && document.visibilityState === 'visible';
+  let frame = 0;
+  let timer = 0;
+  const wake = () => {
+    if (byFrame)
+      cancelAnimationFrame(frame);
+    else
+      clearTimeout(timer);
     kaplixWakeUp = null;
-    resolve();
-  }, ms);
-  kaplixWakeUp = () => {
-    clearTimeout(timer);
-    kaplixWakeUp = null;
+    lastWake = performance.now();
     resolve();
   };
+  const atFrame = () => {
+    if (performance.now() >= due)
+      wake();
+    else
+      frame = requestAnimationFrame(atFrame);
+  };
+  if (byFrame)
+    frame = requestAnimationFrame(atFrame);
+  else
+    timer = setTimeout(wake, Math.max(due, lastWake + FRAME_MS) - now);
+  kaplixWakeUp = wake;
 });
 Module['kaplixWakeUp'] = () => {
   if (kaplixWakeUp)

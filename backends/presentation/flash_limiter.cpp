@@ -48,6 +48,20 @@ Light lightOf(uint32_t colour) {
             sum > 0 && r / sum >= SATURATED_RED};
 }
 
+// memcmp's equality, eight bytes at a time: the frames are compared whole at
+// every refresh, and WebAssembly's memcmp goes four at a time at best.
+bool sameBytes(const uint8_t* a, const uint8_t* b, size_t size) {
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    return std::memcmp(a + i, b + i, size - i) == 0;
+}
+
 } // namespace
 
 bool isFlashSwing(uint32_t from, uint32_t to) {
@@ -79,6 +93,7 @@ void FlashLimiter::start(const uint8_t* indices, int width, int height) {
     fresh.before = newest_;
     fresh.showsGiven = true;
     blocks_.assign(COLUMNS * ROWS, fresh);
+    shownVersion_++;
 }
 
 FlashLimiter::Bounds FlashLimiter::boundsOf(int block) const {
@@ -104,10 +119,10 @@ inline bool FlashLimiter::swings(uint32_t from, uint32_t to) {
 // block asks.
 const uint8_t* FlashLimiter::sameIndexSwings(const Palette& from) {
     if (from.judgedFor != generation_) {
-        from.anySameIndex = false;
+        from.anySwings = false;
         for (int i = 0; i < PALETTE_SIZE; i++) {
             from.sameIndex[i] = swings(from.colours[i], newest_->colours[i]);
-            from.anySameIndex = from.anySameIndex || from.sameIndex[i];
+            from.anySwings |= from.sameIndex[i] != 0;
         }
         from.judgedFor = generation_;
     }
@@ -166,9 +181,9 @@ void FlashLimiter::countSamples() {
 bool FlashLimiter::keptIndicesSwing(int block) {
     if (givenColours_ == newest_)
         return false;
-    // A palette turning smoothly swings no index from one frame to the next.
+    // A palette turning gently (the title's) swings no index at all.
     const uint8_t* kept = sameIndexSwings(*givenColours_);
-    if (!givenColours_->anySameIndex)
+    if (!givenColours_->anySwings)
         return false;
     if (!countedValid_)
         countSamples();
@@ -195,7 +210,7 @@ bool FlashLimiter::mayRelease(const Block& block, int64_t refresh) const {
 void FlashLimiter::filter(const uint8_t* indices, const uint32_t* palette, int width, int height,
                           int64_t refresh, uint32_t* shown) {
     judgeFrame(indices, palette, width, height, refresh);
-    shownColours(shown);
+    render(shown);
 }
 
 bool FlashLimiter::judgeFrame(const uint8_t* indices, const uint32_t* palette, int width,
@@ -213,7 +228,7 @@ bool FlashLimiter::judgeFrame(const uint8_t* indices, const uint32_t* palette, i
         start(indices, width, height);
         countedValid_ = false;
     } else {
-        bool sameIndices = std::memcmp(indices, given_.data(), size) == 0;
+        bool sameIndices = sameBytes(indices, given_.data(), size);
         judge(indices, sameIndices, refresh);
         if (!sameIndices) {
             std::memcpy(given_.data(), indices, size);
@@ -226,18 +241,33 @@ bool FlashLimiter::judgeFrame(const uint8_t* indices, const uint32_t* palette, i
     return shownInOneFrame_;
 }
 
-void FlashLimiter::shownColours(uint32_t* shown) const {
+void FlashLimiter::render(uint32_t* shown, uint32_t (*convert)(uint32_t)) const {
+    // Each block's colours as the screen takes them, converted once for all
+    // the blocks that share them (most share the newest).
+    uint32_t converted[PALETTE_SIZE];
+    const Palette* convertedFrom = nullptr;
+    auto coloursOf = [&](const Palette& palette) -> const uint32_t* {
+        if (!convert)
+            return palette.colours;
+        if (convertedFrom != &palette) {
+            for (int i = 0; i < PALETTE_SIZE; i++)
+                converted[i] = convert(palette.colours[i]);
+            convertedFrom = &palette;
+        }
+        return converted;
+    };
     const uint8_t* kept = shown_.data();
+    size_t size = static_cast<size_t>(width_) * height_;
     if (shownInOneFrame_) {
-        // The usual case: every block shows this frame's colours.
-        const uint32_t* colours = newest_->colours;
-        for (size_t i = 0; i < shown_.size(); i++)
+        // The usual case: every block shows the newest frame.
+        const uint32_t* colours = coloursOf(*newest_);
+        for (size_t i = 0; i < size; i++)
             shown[i] = colours[kept[i]];
         return;
     }
     for (int b = 0; b < COLUMNS * ROWS; b++) {
         Bounds bounds = boundsOf(b);
-        const uint32_t* colours = blocks_[b].shown->colours;
+        const uint32_t* colours = coloursOf(*blocks_[b].shown);
         for (int y = bounds.y0; y < bounds.y1; y++) {
             size_t at = static_cast<size_t>(y) * width_;
             for (int x = bounds.x0; x < bounds.x1; x++)
@@ -263,10 +293,12 @@ void FlashLimiter::judge(const uint8_t* pixels, bool sameIndices, int64_t refres
         bool shownSwings =
             block.showsGiven ? givenSwings : blockSwings(b, shown_.data(), *block.shown, pixels);
         if (!shownSwings) {
-            // A block that showed the frame given last time shows this one
-            // already when the indices are the same.
-            if (!(sameIndices && block.showsGiven))
+            // Shown as given, and given the same again: nothing to copy.
+            bool sameShown = sameIndices && block.showsGiven;
+            if (!sameShown)
                 copyBlock(b, pixels, shown_.data());
+            if (!sameShown || block.shown != newest_)
+                shownVersion_++;
             block.shown = newest_;
             block.showsGiven = true;
             continue;
@@ -304,6 +336,7 @@ void FlashLimiter::judge(const uint8_t* pixels, bool sameIndices, int64_t refres
         block.shown = newest_;
         block.showsGiven = true;
         block.held = repeated;
+        shownVersion_++;
     }
 }
 

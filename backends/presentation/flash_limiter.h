@@ -45,17 +45,22 @@ class FlashLimiter {
     // backwards: an earlier one counts as the last.
     void filter(const uint8_t* indices, const uint32_t* palette, int width, int height,
                 int64_t refresh, uint32_t* shown);
-    // The same in two steps, for a caller that maps the picture through its
-    // palette as it enlarges it: judgeFrame takes the frame and is true when
-    // every block shows the colours of the frame just given, so that the
-    // picture is shownIndices() through shownPalette(); shownColours writes
-    // the picture as filter does, either way. Both stay as they are until
-    // the next frame.
+    // filter in two halves, for a screen that takes fewer frames than the
+    // machine makes: every frame is judged at its refresh, and only the one
+    // shown is written, as filter would have written it after the last
+    // frame judged (render only after one). convert, if given, takes each
+    // ARGB colour into the screen's own order. judgeFrame is true when every
+    // block shows the colours of the frame just given: the picture is then
+    // shownIndices() through shownPalette(), for a caller that maps it as it
+    // enlarges it. All stay as they are until the next frame.
     bool judgeFrame(const uint8_t* indices, const uint32_t* palette, int width, int height,
                     int64_t refresh);
+    void render(uint32_t* shown, uint32_t (*convert)(uint32_t) = nullptr) const;
     const uint8_t* shownIndices() const { return shown_.data(); }
     const uint32_t* shownPalette() const { return newest_->colours; }
-    void shownColours(uint32_t* shown) const;
+    // Moves on whenever what render writes may have changed: the same
+    // number, the same picture.
+    uint64_t shownVersion() const { return shownVersion_; }
     // True while a block shows an earlier frame than the one it was given:
     // the window must then offer its frame again at the next refresh, even
     // unchanged, until the block may catch up.
@@ -91,7 +96,7 @@ class FlashLimiter {
         uint32_t colours[PALETTE_SIZE];
         mutable int64_t judgedFor = -1; // the newest colours' generation they are judged for
         mutable uint8_t sameIndex[PALETTE_SIZE]; // 1 where a kept index swings, else 0
-        mutable bool anySameIndex = false;       // some index swings
+        mutable bool anySwings;                  // whether any of them is 1
     };
     using PaletteRef = std::shared_ptr<const Palette>;
 
@@ -129,6 +134,8 @@ class FlashLimiter {
     int height_ = 0;
     int64_t refresh_ = 0;
     int64_t generation_ = 0; // counts the newest colours as they change
+    uint64_t shownVersion_ = 0;
+    bool shownInOneFrame_ = true; // every block shows the newest colours
     // Indices: each block as shown, the frame given last time, and each
     // block as shown before its last swing; the colours go with them.
     std::vector<uint8_t> shown_;
@@ -136,7 +143,6 @@ class FlashLimiter {
     std::vector<uint8_t> before_;
     PaletteRef givenColours_;
     PaletteRef newest_;
-    bool shownInOneFrame_ = true; // every block shows the newest colours
     // While the frames keep their indices (a palette turning), each block's
     // swings from the frame given last time follow from how many of its
     // samples show each index: counted once, until the indices change.

@@ -242,7 +242,7 @@ void Presenter::present(const Frame& frame, bool paused, int64_t refresh) {
     inOneFrame_ = limiter_.judgeFrame(indices, colours, sourceWidth_, sourceHeight_, refresh);
     if (!inOneFrame_) {
         shown_.resize(static_cast<size_t>(sourceWidth_) * sourceHeight_);
-        limiter_.shownColours(shown_.data());
+        limiter_.render(shown_.data());
     }
     repeat();
 }
@@ -371,7 +371,7 @@ const uint32_t* Presenter::sourcePicture() {
         return inOneFrame_ ? nullptr : shown_.data();
     source_.resize(static_cast<size_t>(sourceWidth_) * sourceHeight_);
     if (inOneFrame_)
-        limiter_.shownColours(source_.data());
+        limiter_.render(source_.data());
     else
         source_ = shown_;
     if (paused_) {
