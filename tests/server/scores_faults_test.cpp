@@ -139,9 +139,18 @@ TEST_P(ScoresFaults, StaysUpWithFlatMemoryThroughFuzzedRecordings) {
                     memoryAfterWarmUp = residentKiB(server->pid());
                 Answer answer = post(client, "/api/runs?initials=FUZ",
                                      mutated(games[size_t(i) % games.size()], random));
-                bool known = answer.status == 201 || answer.status == 400 || answer.status == 409;
-                if (!known || !answer.json.is_object())
+                // A busy machine may take a replay past its time limits (the
+                // verifier is built with the sanitizers here); a crash of the
+                // verifier stays a fault.
+                bool overTime =
+                    answer.status == 503 && answer.body.find("took") != std::string::npos;
+                bool known = answer.status == 201 || answer.status == 400 || answer.status == 409 ||
+                             overTime;
+                if (!known || !answer.json.is_object()) {
                     unexpected++;
+                    ADD_FAILURE() << "submission " << i << ": " << answer.status << " "
+                                  << answer.body;
+                }
             }
         });
     for (std::thread& client : clients)

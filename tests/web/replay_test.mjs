@@ -29,7 +29,9 @@ const linkTo = (bytes) => suite.site.url + '#replay=' + Buffer.from(bytes).toStr
 const ended = (page) => page.waitForFunction(() => window.kaplix.ended(), { timeout: 60000 });
 const notice = (page) => page.$eval('#notice', (element) => element.textContent);
 
-const replayRunning = () => window.kaplix && window.kaplix.replaying() &&
+// Asked while the page loads again: its scripts add to window.kaplix one by
+// one, and a question that threw would end the wait.
+const replayRunning = () => window.kaplix && window.kaplix.replaying && window.kaplix.replaying() &&
   (window.kaplix.framesPainted() > 0 || window.kaplix.ended());
 const replayStarted = (page) => page.waitForFunction(replayRunning, { timeout: 30000 });
 
