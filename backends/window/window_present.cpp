@@ -445,33 +445,34 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
     // on either side of it, and they arrive in order.
     const uint8_t* indices = source ? nullptr : limiter_.shownIndices();
     const uint32_t* palette = source ? nullptr : limiter_.shownPalette();
+    // Rows of both kinds are kept in two buffers, a new row taking the
+    // earlier one's place, and made by fill only when not kept already.
+    auto keptRow = [](int(&kept)[2], std::vector<uint32_t>(&buffers)[2], int row,
+                      auto fill) -> const uint32_t* {
+        for (int i = 0; i < 2; i++)
+            if (kept[i] == row)
+                return buffers[i].data();
+        int victim = kept[0] < kept[1] ? 0 : 1;
+        kept[victim] = row;
+        fill(buffers[victim].data());
+        return buffers[victim].data();
+    };
     int mapped[2] = {-1, -1};
     auto pictureRow = [&](int row) -> const uint32_t* {
         if (source)
             return source + static_cast<size_t>(row) * sourceWidth_;
-        for (int i = 0; i < 2; i++)
-            if (mapped[i] == row)
-                return mappedRows_[i].data();
-        int victim = mapped[0] < mapped[1] ? 0 : 1;
-        mapped[victim] = row;
-        uint32_t* out = mappedRows_[victim].data();
-        const uint8_t* in = indices + static_cast<size_t>(row) * sourceWidth_;
-        for (int x = 0; x < sourceWidth_; x++)
-            out[x] = palette[in[x]];
-        return out;
+        return keptRow(mapped, mappedRows_, row, [&](uint32_t* out) {
+            const uint8_t* in = indices + static_cast<size_t>(row) * sourceWidth_;
+            for (int x = 0; x < sourceWidth_; x++)
+                out[x] = palette[in[x]];
+        });
     };
-    // Picture rows arrive in order, each enlarged across once into one of
-    // two buffers: a seam row needs the two on either side of it.
-    int cached[2] = {-1, -1};
+    // Each picture row enlarged across once.
+    int enlargedRows[2] = {-1, -1};
     auto enlarged = [&](int row) -> const uint32_t* {
-        for (int i = 0; i < 2; i++)
-            if (cached[i] == row)
-                return rows_[i].data();
-        int victim = cached[0] < cached[1] ? 0 : 1;
-        cached[victim] = row;
-        uint32_t* out = rows_[victim].data();
-        enlargeRow(runs_, wholeMultiple_, pictureRow(row), out);
-        return out;
+        return keptRow(enlargedRows, rows_, row, [&](uint32_t* out) {
+            enlargeRow(runs_, wholeMultiple_, pictureRow(row), out);
+        });
     };
     int stride = pitch / 4;
     uint32_t* previous = nullptr;
