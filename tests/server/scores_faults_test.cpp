@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -86,7 +87,15 @@ TEST_P(ScoresFaults, LosesNoAnsweredRunWhenKilledDuringParallelSubmissions) {
         created++;
         EXPECT_TRUE(stored.count(ids[i])) << "run " << ids[i] << " was answered 201 and lost";
     }
-    EXPECT_GE(created, ANSWERS_BEFORE_KILL);
+    EXPECT_GE(created, ANSWERS_BEFORE_KILL) << "the answers before the kill: " << [&] {
+        std::map<int, int> seen;
+        for (int status : statuses)
+            seen[status]++;
+        std::string said;
+        for (auto [status, count] : seen)
+            said += std::to_string(status) + " x" + std::to_string(count) + " ";
+        return said;
+    }();
     for (size_t i = 0; i < games.size(); i++) {
         Answer retry = post(client, "/api/runs?initials=KIL", games[i]);
         if (statuses[i] == 201)
