@@ -100,16 +100,6 @@ class SharedImageTest : public ::testing::Test {
     Window window_ = 0;
 };
 
-// The quadrants' red and blue the other way round.
-void swapRedAndBlue() {
-    uint8_t palette[PALETTE_BYTES] = {};
-    const uint8_t colours[] = {0, 21, 63, 63, 0, 0, 63, 63, 63};
-    std::memcpy(palette + 3, colours, sizeof colours);
-    uploadPalette(palette);
-    waitNextRetrace();
-    waitNextRetrace();
-}
-
 // A 4:3 window, one with bars above and below, and one with bars beside.
 constexpr std::pair<int, int> SIZES[] = {{960, 720}, {800, 700}, {900, 600}};
 
@@ -130,7 +120,7 @@ TEST_F(SharedImageTest, ALocalServerShowsEachFrameAsComposedFromSharedImages) {
         EXPECT_EQ(quadrants.at(0, 0), picture.x > 0 || picture.y > 0 ? BLACK : WHITE);
         ASSERT_TRUE(serverShows(quadrants));
         // The next frame goes into the other image: it must be the one put.
-        swapRedAndBlue();
+        showQuadrantColours(true);
         Shown swapped = readShown();
         EXPECT_EQ(swapped.at(picture.x + picture.w / 4, picture.y + picture.h / 4), BLUE);
         ASSERT_TRUE(serverShows(swapped));

@@ -110,6 +110,19 @@ class WindowBackendTest : public ::testing::Test {
     Backend* backend_ = nullptr;
 };
 
+// The quadrants' colours, red and blue (or, swapped, the other way round)
+// and white, shown from the refresh after next.
+inline void showQuadrantColours(bool swapped = false) {
+    uint8_t palette[PALETTE_BYTES] = {};
+    const uint8_t red[] = {63, 0, 0}, blue[] = {0, 21, 63}, white[] = {63, 63, 63};
+    std::memcpy(palette + 3, swapped ? blue : red, 3);
+    std::memcpy(palette + 6, swapped ? red : blue, 3);
+    std::memcpy(palette + 9, white, 3);
+    uploadPalette(palette);
+    waitNextRetrace();
+    waitNextRetrace();
+}
+
 // A white frame round four quadrants of red and blue, each colour an index
 // whose 6-bit components need expanding.
 inline void showQuadrants() {
@@ -120,12 +133,7 @@ inline void showQuadrants() {
             bool red = (x < SCREEN_WIDTH / 2) == (y < SCREEN_HEIGHT / 2);
             FrameBuffer[y * SCREEN_WIDTH + x] = border ? 3 : red ? 1 : 2;
         }
-    uint8_t palette[PALETTE_BYTES] = {};
-    const uint8_t colours[] = {63, 0, 0, 0, 21, 63, 63, 63, 63};
-    std::memcpy(palette + 3, colours, sizeof colours);
-    uploadPalette(palette);
-    waitNextRetrace();
-    waitNextRetrace();
+    showQuadrantColours();
 }
 
 // The colour showQuadrants gives a picture pixel.
