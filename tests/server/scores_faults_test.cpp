@@ -7,20 +7,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 constexpr int PARALLEL_SUBMISSIONS = 100;
 // Answers received before the kill: the kill falls among the others.
 constexpr int ANSWERS_BEFORE_KILL = 10;
+// Connections opened at once while the server cannot accept them.
+constexpr int BURST_CONNECTIONS = 100;
+// A handshake with room in the queue completes at once; one without is
+// retried after a second and never completes while the server is stopped.
+constexpr int HANDSHAKE_BOUND_MS = 60000;
 constexpr int FUZZED_SUBMISSIONS = 10000;
 constexpr int FUZZ_CLIENTS = 8;
 // The memory the server may gain between the first thousand fuzzed
@@ -50,6 +64,7 @@ TEST_P(ScoresFaults, LosesNoAnsweredRunWhenKilledDuringParallelSubmissions) {
     std::vector<std::string> games = distinctGames(PARALLEL_SUBMISSIONS);
     auto server = start();
     std::vector<int> statuses(games.size(), -1);
+    std::vector<std::string> errors(games.size());
     std::vector<int64_t> ids(games.size(), 0);
     std::mutex mutex;
     std::condition_variable answered;
@@ -61,6 +76,7 @@ TEST_P(ScoresFaults, LosesNoAnsweredRunWhenKilledDuringParallelSubmissions) {
             Answer answer = post(client, "/api/runs?initials=KIL", games[i]);
             std::lock_guard<std::mutex> lock(mutex);
             statuses[i] = answer.status;
+            errors[i] = answer.error;
             if (answer.status == 201)
                 ids[i] = answer.json["id"];
             answers++;
@@ -88,12 +104,12 @@ TEST_P(ScoresFaults, LosesNoAnsweredRunWhenKilledDuringParallelSubmissions) {
         EXPECT_TRUE(stored.count(ids[i])) << "run " << ids[i] << " was answered 201 and lost";
     }
     EXPECT_GE(created, ANSWERS_BEFORE_KILL) << "the answers before the kill: " << [&] {
-        std::map<int, int> seen;
-        for (int status : statuses)
-            seen[status]++;
+        std::map<std::string, int> seen;
+        for (size_t i = 0; i < games.size(); i++)
+            seen[statuses[i] == -1 ? errors[i] : std::to_string(statuses[i])]++;
         std::string said;
-        for (auto [status, count] : seen)
-            said += std::to_string(status) + " x" + std::to_string(count) + " ";
+        for (const auto& [answer, count] : seen)
+            said += answer + " x" + std::to_string(count) + " ";
         return said;
     }();
     for (size_t i = 0; i < games.size(); i++) {
@@ -210,6 +226,47 @@ TEST_P(ScoresFaults, AnswersHostileRequestsAndStaysUp) {
         EXPECT_EQ(answer.find("root:"), std::string::npos);
         httplib::Client client = server->client();
         EXPECT_EQ(get(client, "/api/daily").status, 200);
+    }
+}
+
+// A busy machine may leave the server's accepting thread unscheduled while a
+// burst of players connects; stopped here, it is the same for the queue.
+TEST_P(ScoresFaults, QueuesABurstOfConnectionsItHasNotAcceptedYet) {
+    auto server = start();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    kill(server->pid(), SIGSTOP);
+    std::vector<int> sockets;
+    for (int i = 0; i < BURST_CONNECTIONS; i++) {
+        int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        sockets.push_back(s);
+    }
+    int connected = 0;
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(HANDSHAKE_BOUND_MS);
+    for (int s : sockets) {
+        pollfd ready{s, POLLOUT, 0};
+        int error = -1;
+        socklen_t size = sizeof error;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (poll(&ready, 1, std::max(0, int(left.count()))) == 1 &&
+            getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+            connected++;
+    }
+    kill(server->pid(), SIGCONT);
+    EXPECT_EQ(connected, BURST_CONNECTIONS);
+    const std::string request = "GET /api/daily HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    for (int s : sockets) {
+        fcntl(s, F_SETFL, 0);
+        send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        char answer[16] = "";
+        recv(s, answer, sizeof answer - 1, MSG_WAITALL);
+        EXPECT_STREQ(answer, "HTTP/1.1 200 OK");
+        close(s);
     }
 }
 

@@ -101,8 +101,10 @@ PostgresCluster cluster;
 
 Answer answerOf(const httplib::Result& result) {
     Answer answer;
-    if (!result)
+    if (!result) {
+        answer.error = httplib::to_string(result.error());
         return answer;
+    }
     answer.status = result->status;
     answer.body = result->body;
     answer.json = nlohmann::json::parse(result->body, nullptr, false);

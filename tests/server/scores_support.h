@@ -58,7 +58,8 @@ class EachDatabase : public testing::TestWithParam<std::string> {
 
 // One request's answer, its body read as JSON when it is JSON.
 struct Answer {
-    int status = -1;
+    int status = -1; // no answer: error says why
+    std::string error;
     std::string body;
     nlohmann::json json;
 };
