@@ -10,11 +10,13 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +54,15 @@ void widenListenQueue() {
         if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 && accepting)
             listen(fd, SOMAXCONN);
     }
+}
+
+// The cores this process may run on: a container's or taskset's share, where
+// the count of the machine's cores would start more replays than can run.
+int coresToRunOn() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&cores));
 }
 
 // Beside this program (a build tree), else where the package puts it.
@@ -118,8 +129,7 @@ int main(int argc, char** argv) {
     limits.emptyDir = makeEmptyDirectory();
     if (limits.emptyDir.empty())
         return fail("cannot make an empty directory for the replays", STATUS_CANNOT_START);
-    limits.parallel =
-        options.verifiers > 0 ? options.verifiers : int(std::thread::hardware_concurrency());
+    limits.parallel = options.verifiers > 0 ? options.verifiers : coresToRunOn();
     setVerifierLimits(limits);
 
     // A child gone early must not end the server through its pipe; SIGTERM

@@ -19,7 +19,7 @@ const char* const SERVER_USAGE =
     "  --data-dir DIR     the game's pictures, for the replays\n"
     "  --verifier FILE    the kaplix-verify program\n"
     "  --threads N        request threads (default 64)\n"
-    "  --verifiers N      replays at once (default: one a core)\n"
+    "  --verifiers N      replays at once (default: one a core it may use)\n"
     "  --help, --version\n";
 
 namespace {
