@@ -1,6 +1,7 @@
 // kaplix-scores: the leaderboard server. Opens the database, makes the
-// children's empty working directory, listens, and on SIGTERM or SIGINT stops
-// taking requests, finishes those under way and leaves.
+// children's empty working directory (already gone from the file system,
+// so that nothing of it outlives a crash), listens, and on SIGTERM or SIGINT
+// stops taking requests, finishes those under way and leaves.
 
 #include "app/xdg_directory.h"
 #include "server/api.h"
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <pthread.h>
 #include <thread>
@@ -60,14 +62,6 @@ std::string defaultDatabase(std::string& error) {
     return "sqlite:" + data + "/kaplix/scores.db";
 }
 
-// The children's working directory: empty, and removed at the end.
-std::string makeEmptyDirectory() {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") +
-                          "/kaplix-scores-XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : "";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,9 +92,11 @@ int main(int argc, char** argv) {
     if (access(limits.program.c_str(), X_OK) != 0)
         return fail("cannot run the verifier " + limits.program, STATUS_CANNOT_START);
     limits.dataDir = options.dataDir;
-    limits.emptyDir = makeEmptyDirectory();
-    if (limits.emptyDir.empty())
-        return fail("cannot make an empty directory for the replays", STATUS_CANNOT_START);
+    limits.emptyDir = emptyWorkingDirectory();
+    if (limits.emptyDir < 0)
+        return fail(std::string("cannot make an empty directory for the replays: ") +
+                        std::strerror(errno),
+                    STATUS_CANNOT_START);
     limits.parallel =
         options.verifiers > 0 ? options.verifiers : int(std::thread::hardware_concurrency());
     setVerifierLimits(limits);
@@ -131,11 +127,9 @@ int main(int argc, char** argv) {
         port = server.bind_to_any_port(options.listen);
     else if (!server.bind_to_port(options.listen, port))
         port = -1;
-    if (port < 0) {
-        std::filesystem::remove(limits.emptyDir);
+    if (port < 0)
         return fail("cannot listen on " + options.listen + ":" + std::to_string(options.port),
                     STATUS_CANNOT_START);
-    }
     std::printf("kaplix-scores: listening on http://%s:%d/\n", options.listen.c_str(), port);
     std::fflush(stdout);
 
@@ -149,6 +143,5 @@ int main(int argc, char** argv) {
     // woken with the signal it waits for.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
-    std::filesystem::remove(limits.emptyDir);
     return listened ? 0 : STATUS_CANNOT_START;
 }

@@ -243,6 +243,25 @@ TEST(ScoresVerifier, StartsWithNothingInheritedAndUnderLimits) {
     EXPECT_EQ(answer.json["error"], "environ=0 cwd=0 fsize=0 cpu=20 nofile=16") << answer.body;
 }
 
+// The children's working directory is made in TMPDIR and gone from it at
+// once: a server killed outright, which can clean nothing up, leaves nothing
+// there, and its children still start in an empty directory.
+TEST(ScoresVerifier, AServerKilledOutrightLeavesNoDirectoryBehind) {
+    std::string dir = temporaryDirectory(), temporary = temporaryDirectory();
+    writeFile(dir + "/inspect", INSPECTING_VERIFIER);
+    chmod((dir + "/inspect").c_str(), 0755);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    ScoresServer server({"--db", databaseFor("sqlite"), "--verifier", dir + "/inspect"});
+    unsetenv("TMPDIR");
+    httplib::Client client = server.client();
+    Answer answer = post(client, "/api/runs?initials=ABC", "any bytes");
+    EXPECT_NE(answer.json["error"].get<std::string>().find("cwd=0"), std::string::npos)
+        << answer.body;
+    EXPECT_EQ(namesIn(temporary), std::vector<std::string>{});
+    server.killHard();
+    EXPECT_EQ(namesIn(temporary), std::vector<std::string>{});
+}
+
 TEST(ScoresVerifier, AVerifierThatSaysNothingIsTheServersFailure) {
     ScoresServer server({"--db", databaseFor("sqlite"), "--verifier", "/bin/true"});
     httplib::Client client = server.client();
