@@ -8,6 +8,7 @@
 #include "replay/replay_backend.h"
 #include "tests/support.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -275,6 +276,47 @@ TEST(FaultRuns, ADumpThatCannotBeWrittenKeepsTheOldOneAndFailsTheRun) {
         }
         EXPECT_EQ(namesIn(own), (std::vector<std::string>{"screen.kpx", "state.json"}));
     }
+}
+
+// A run killed while it wrote a dump leaves its temporary file: the next run
+// that writes that dump removes those whose process is gone, and only those
+// of that dump's name, never a live process's nor a player's file that
+// merely looks alike.
+TEST(FaultRuns, ADumpsLeftTemporaryIsRemovedOnlyWhenItsProcessIsGone) {
+    pid_t gone = ::fork();
+    if (gone == 0)
+        std::_Exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), live = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".state.json." + dead + "-0", true},
+        {".state.json." + dead + "-12", true},
+        {".screen.kpx." + dead + "-0", true},
+        {".state.json." + live + "-0", false},  // still being written
+        {".other.json." + dead + "-0", false},  // no dump of this run
+        {".state.json.old", false},             // the player's own
+        {".state.json." + dead + "-0x", false}, // not quite a temporary
+        {".state.json." + dead + "-", false},   // nor this
+        {".state.json.-0", false},              // nor this
+    };
+    std::string own = temporaryDirectory();
+    std::vector<std::string> kept = {"screen.kpx", "state.json"};
+    for (const Case& c : cases) {
+        writeFile(own + "/" + c.name, "a part of a dump");
+        if (!c.removed)
+            kept.push_back(c.name);
+    }
+    std::sort(kept.begin(), kept.end());
+    HeadlessRun run = runKaplix(
+        "5 esc\n", 100, {"--dump-state", own + "/state.json", "--dump-screen", own + "/screen.kpx"},
+        "", TIME_LIMIT);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(namesIn(own), kept);
 }
 
 // A closed terminal or a dropped SSH session (SIGHUP), Ctrl+C and SIGTERM in
