@@ -5,6 +5,7 @@
 
 #include "app/xdg_directory.h"
 #include "server/api.h"
+#include "server/bounded_server.h"
 #include "server/server_options.h"
 #include "server/storage.h"
 #include "server/verification.h"
@@ -24,9 +25,13 @@ namespace {
 
 constexpr int STATUS_BAD_COMMAND_LINE = 2;
 constexpr int STATUS_CANNOT_START = 1;
-constexpr time_t READ_TIMEOUT_SECONDS = 10;
+// The longest wait for a request's next bytes; the request as a whole has
+// --request-seconds (bounded_server.h).
+constexpr time_t READ_TIMEOUT_SECONDS = 5;
 constexpr time_t WRITE_TIMEOUT_SECONDS = 10;
 constexpr size_t KEEP_ALIVE_REQUESTS = 1000;
+// How long a connection may wait, idle, for its next request.
+constexpr time_t KEEP_ALIVE_SECONDS = 5;
 
 int fail(const std::string& message, int status) {
     std::fprintf(stderr, "kaplix-scores: %s\n", message.c_str());
@@ -110,12 +115,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopping, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
 
-    httplib::Server server;
+    BoundedServer server;
+    server.setRequestDeadline(std::chrono::seconds(options.requestSeconds));
     int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     server.set_read_timeout(READ_TIMEOUT_SECONDS);
     server.set_write_timeout(WRITE_TIMEOUT_SECONDS);
     server.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
+    server.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
     // An answer goes out whole at once: no wait on the client's delayed ack.
     server.set_tcp_nodelay(true);
     installApi(server, {storage.get(), options.maxBytes, options.rate, options.trustProxy});
