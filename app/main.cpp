@@ -14,6 +14,7 @@
 #include "flow/main_loop.h"
 #include "machine/backend.h"
 #include "machine/file_services.h"
+#include "machine/named_files.h"
 #include "machine/quoted.h"
 #include "machine/restart.h"
 #include "machine/run.h"
@@ -153,6 +154,9 @@ int main(int argc, char** argv) {
         outputs.push_back({options.dumpScreenFile, "--dump-screen", OutputKind::ScreenDump});
     if (!checkOutputFiles(outputs, filesRead(config), options.overwrite, error))
         return badCommandLine(error);
+    for (const OutputFile& output : outputs)
+        if (output.kind != OutputKind::Recording)
+            removeLeftReplacements(output.path);
 
     Backend* backend = nullptr;
     bool replaying = !options.replayFile.empty();

@@ -70,7 +70,8 @@ const char* const USAGE =
     "Exit status: 0 after an ordinary end, 1 after a failure that ends the game\n"
     "with the red flash (a file that could not be saved, a missing picture), when\n"
     "no window can be opened or a dump cannot be written, 2 for a command line\n"
-    "that cannot be used and for a recording that cannot be replayed whole.\n"
+    "that cannot be used and for a recording that cannot be replayed whole, 128\n"
+    "and the signal's number after SIGINT, SIGTERM or SIGHUP (files saved first).\n"
     "Files named here must be regular files (or, to be written, not there yet);\n"
     "a key script is at most 64 MiB, the config file 1 MiB, a recording 1 GiB.\n";
 

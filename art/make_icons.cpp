@@ -36,18 +36,20 @@ constexpr double PIXEL_ASPECT = 1.2;
 constexpr int SUPERSAMPLES = 8;
 constexpr int BYTES_PER_LINE = 16;
 
-bool writePng(const std::string& path, int size, const std::vector<uint8_t>& rgba) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
+// The PNG is made in memory and put in place whole by replaceFile: a build
+// stopped midway never leaves a part of an icon under its name.
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+
+bool encodePng(int size, const std::vector<uint8_t>& rgba, std::string& bytes) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, appendBytes, nullptr);
     png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -55,7 +57,7 @@ bool writePng(const std::string& path, int size, const std::vector<uint8_t>& rgb
         png_write_row(png, rgba.data() + static_cast<size_t>(y) * size * 4);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
 }
 
 std::string writeWindowIcon(const std::string& path, const std::vector<uint8_t>& rgba) {
@@ -123,8 +125,11 @@ int main(int argc, char** argv) {
                 out[3] = static_cast<uint8_t>(sum[3] / (SUPERSAMPLES * SUPERSAMPLES) + 0.5);
             }
         std::string path = std::string(argv[2]) + "/kaplix-" + std::to_string(size) + ".png";
-        if (!writePng(path, size, rgba)) {
-            std::fprintf(stderr, "kaplix-make-icons: cannot write %s\n", path.c_str());
+        std::string png;
+        std::string why = encodePng(size, rgba, png) ? replaceFile(path, png) : "libpng failed";
+        if (!why.empty()) {
+            std::fprintf(stderr, "kaplix-make-icons: cannot write %s: %s\n", path.c_str(),
+                         why.c_str());
             return 1;
         }
         if (size != WINDOW_ICON_SIZE)

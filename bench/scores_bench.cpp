@@ -139,11 +139,9 @@ void replayByHand(const std::string& path) {
 // Each recording replayed by hand and verified in turn, so that a change of
 // the machine's load falls on both alike.
 void verificationAlone() {
-    std::string empty = work + "/empty";
-    std::filesystem::create_directories(empty);
     VerifierLimits limits;
     limits.program = KAPLIX_VERIFIER;
-    limits.emptyDir = empty;
+    limits.emptyDir = emptyWorkingDirectory();
     setVerifierLimits(limits);
     Clock::duration byHand{}, verifying{};
     int verified = 0;

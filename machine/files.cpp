@@ -3,7 +3,8 @@
 // directory through a temporary file that replaces the old one only once it
 // is safely on disk, so a full disk or a crash never costs the old file; the
 // directory is flushed after the rename, so a power cut cannot lose the new
-// name either. A game file that is a link is saved where the link leads.
+// name either. A game file that is a link is saved where the link leads; one
+// that other hard links share is written in place (linked_save.h).
 //
 // Only regular files are read, and they are opened without blocking, so a
 // FIFO or a device in the place of a game file can never stall the game. A
@@ -15,6 +16,7 @@
 #include "machine/backend.h"
 #include "machine/file_services.h"
 #include "machine/host_files.h"
+#include "machine/linked_save.h"
 #include "machine/machine.h"
 #include "machine/quoted.h"
 #include "machine/save_place.h"
@@ -343,6 +345,24 @@ bool flushDirectory(const OpenFile& file) {
            errno == EINVAL;
 }
 
+// A file that other hard links share gets the new bytes in place, so that
+// every link sees them; only when that fails is it replaced as any other.
+bool savedInPlace(const OpenFile& file) {
+    std::string why;
+    switch (saveInPlace(file.fd, file.directory, file.temporary, file.target, file.path, why)) {
+    case LinkedSave::InPlace:
+        return true;
+    case LinkedSave::Replaced:
+        std::fprintf(stderr, "kaplix: %s: %s\n", escaped(file.path).c_str(), why.c_str());
+        return true;
+    case LinkedSave::Failed:
+    case LinkedSave::Pending:
+        break;
+    }
+    reportSaveFailure(file.path, why);
+    return false;
+}
+
 } // namespace
 
 // The temporary file is closed only once it is in place, so that it stays
@@ -363,20 +383,25 @@ bool closeFile(FileHandle handle) {
             reportWriteFailure(*file, "cannot flush it to disk");
             file->failed = true;
         }
-        if (!file->failed && (stepFails(FileStep::Renaming, file->path) ||
-                              ::rename(file->temporary.c_str(), file->target.c_str()) != 0)) {
+        bool inPlace = !file->failed && hasOtherLinks(file->target);
+        if (!file->failed &&
+            (stepFails(FileStep::Renaming, file->path) ||
+             (!inPlace && ::rename(file->temporary.c_str(), file->target.c_str()) != 0))) {
             reportWriteFailure(*file, "cannot put the new file in place");
             file->failed = true;
         }
         if (file->failed) {
             ::unlink(file->temporary.c_str());
+        } else if (inPlace) {
+            file->failed = !savedInPlace(*file);
         } else if (!flushDirectory(*file)) {
             reportWriteFailure(*file, "the new file is in place, but its directory cannot be "
                                       "flushed to disk");
             file->failed = true;
-        } else if (!keptByTheMachine(*file)) {
+        }
+        if (!file->failed && !keptByTheMachine(*file)) {
             file->failed = true;
-        } else {
+        } else if (!file->failed) {
             putFileIn(knownFiles, file->name, file->bytes.substr(0, PLAYER_FILE_LIMIT));
             stepFails(FileStep::Renamed, file->path);
         }

@@ -5,6 +5,7 @@
 #include "machine/host_files.h"
 #include "machine/file_services.h"
 
+#include "machine/linked_save.h"
 #include "machine/quoted.h"
 #include "machine/save_place.h"
 
@@ -45,13 +46,6 @@ bool isTemporaryName(const std::string& name) {
     return false;
 }
 
-// The file open at fd still has this name: no clean-up removed it meanwhile.
-bool stillNamed(int fd, const std::string& path) {
-    struct stat open, named;
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
 void removeTemporariesIn(const std::string& place) {
     DIR* directory = ::opendir(place.c_str());
     if (!directory)
@@ -75,6 +69,12 @@ void removeTemporariesIn(const std::string& place) {
 }
 
 } // namespace
+
+bool stillNamed(int fd, const std::string& path) {
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
 
 void setFileStepHook(FileStepHook hook) {
     stepHook = hook;
@@ -199,8 +199,10 @@ void removeLeftTemporaries(const std::string& place) {
     std::vector<std::string> places = {place};
     for (const char* saved : SAVED_FILES) {
         std::string target, error;
-        if (followLinks(place + "/" + saved, target, error) &&
-            std::find(places.begin(), places.end(), directoryOf(target)) == places.end())
+        if (!followLinks(place + "/" + saved, target, error))
+            continue;
+        finishLeftCopies(directoryOf(target), saved, target);
+        if (std::find(places.begin(), places.end(), directoryOf(target)) == places.end())
             places.push_back(directoryOf(target));
     }
     for (const std::string& directory : places)

@@ -19,6 +19,9 @@ bool keepPlayerFiles();
 // True, with errno set, when a test makes this step fail (setFileStepHook).
 bool stepFails(FileStep step, const std::string& path);
 
+// The file open at fd still has this name: no clean-up removed it meanwhile.
+bool stillNamed(int fd, const std::string& path);
+
 // Up to eight letters, digits, '_' or '-', an optional dot and up to three
 // more: nothing that could name another directory.
 bool isBareName(const char* name);
@@ -46,5 +49,7 @@ int createTemporary(const std::string& directory, const char* name, const std::s
 // A save killed between its create and its rename leaves its temporary file
 // in place; this removes those that no running save holds, in the player's
 // directory and wherever its game files' links lead. Nothing else is ever
-// removed. Called when the player's directory is set.
+// removed. A save into a file with other hard links that was killed while
+// it copied the new bytes in is finished first (linked_save.h). Called when
+// the player's directory is set.
 void removeLeftTemporaries(const std::string& place);

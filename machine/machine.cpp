@@ -35,7 +35,12 @@ KeyPress keyBuffer[KEY_BUFFER_SIZE];
 int keyHead = 0;
 int keyCount = 0;
 
+// The signal that asked for the quit, or 0.
 volatile std::sig_atomic_t quitSignalled = 0;
+// A run ended by a signal reports it as a shell does, 128 and the signal's
+// number, once the shutdown has saved and the dumps are written: a script
+// that killed a run must not take it for one that finished.
+constexpr int SIGNALLED_STATUS_BASE = 128;
 bool quitAsked = false;
 bool quitting = false;
 
@@ -50,8 +55,8 @@ int clockReadsSincePoll = 0;
 bool otherCallSincePoll = true;
 int64_t lastTickRead = -1;
 
-void onSignal(int) {
-    quitSignalled = 1;
+void onSignal(int signal) {
+    quitSignalled = signal;
 }
 
 // Every machine call starts here: input is taken in, the screen is shown if a
@@ -158,6 +163,8 @@ void endRun(EndReason reason, int status) {
     if (handler)
         handler(reason);
     std::fflush(nullptr);
+    if (quitSignalled && status == 0)
+        status = SIGNALLED_STATUS_BASE + quitSignalled;
     if (backend && !backend->needsExitHandlers())
         _exit(status);
     std::exit(status);

@@ -12,7 +12,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@ constexpr mode_t NEW_FILE_MODE = 0666;
 // Names for the temporary of a replace, tried in turn until one is free.
 constexpr int TEMPORARY_TRIES = 1000;
 constexpr size_t READ_CHUNK = 65536;
+// A process id has at most this many digits (Linux's largest is 4194304).
+constexpr size_t PID_DIGITS = 10;
 
 std::string notRegular(mode_t mode) {
     return std::string("it is ") + kindOf(mode) + ", not a regular file";
@@ -85,6 +89,46 @@ int openRegular(const std::string& path, bool& found, std::string& why) {
     return -1;
 }
 
+// The file a replace of path puts its bytes in: where its links lead, when
+// it is there.
+std::string replacedFile(const std::string& path) {
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && ::realpath(path.c_str(), resolved))
+        return resolved;
+    return path;
+}
+
+// ".NAME." beside the file: a replace's temporary adds its process's id, a
+// dash and a number.
+std::string temporaryStem(const std::string& target) {
+    return directoryOf(target) + "/." + nameOf(target) + ".";
+}
+
+// Exactly what a replace would leave (prefix, digits, '-', digits), with the
+// process that made it: a player's own file that looks alike is not one.
+bool replacementOf(const char* name, const std::string& prefix, pid_t& writer) {
+    std::string rest = name;
+    if (rest.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    rest.erase(0, prefix.size());
+    size_t dash = rest.find('-');
+    auto digits = [](const std::string& text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string::npos || !digits(rest.substr(0, dash)) ||
+        !digits(rest.substr(dash + 1)) || dash > PID_DIGITS)
+        return false;
+    writer = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    return writer > 0;
+}
+
+// A process that may not be signalled (another user's) is alive all the same.
+bool isAlive(pid_t process) {
+    return ::kill(process, 0) == 0 || errno != ESRCH;
+}
+
 } // namespace
 
 bool placeOf(const std::string& path, FilePlace& place) {
@@ -134,19 +178,13 @@ bool inspectOutput(const std::string& path, size_t headBytes, bool& found, std::
 }
 
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& why) {
-    std::string target = path;
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            why = notRegular(info.st_mode);
-            return false;
-        }
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved))
-            target = resolved;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        why = notRegular(info.st_mode);
+        return false;
     }
-    std::string stem =
-        directoryOf(target) + "/." + nameOf(target) + "." + std::to_string(::getpid());
+    std::string target = replacedFile(path);
+    std::string stem = temporaryStem(target) + std::to_string(::getpid());
     std::string temporary;
     int fd = -1;
     for (int i = 0; fd < 0 && i < TEMPORARY_TRIES; i++) {
@@ -176,6 +214,20 @@ bool replaceFile(const std::string& path, const std::string& bytes, std::string&
     if (!done)
         ::unlink(temporary.c_str());
     return done;
+}
+
+void removeLeftReplacements(const std::string& path) {
+    std::string stem = temporaryStem(replacedFile(path));
+    std::string directory = directoryOf(stem), prefix = nameOf(stem);
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        pid_t writer = 0;
+        if (replacementOf(entry->d_name, prefix, writer) && !isAlive(writer))
+            ::unlink((directory + "/" + entry->d_name).c_str());
+    }
+    ::closedir(listing);
 }
 
 bool createFile(const std::string& path, const std::string& bytes, bool& existed,

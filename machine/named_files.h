@@ -40,6 +40,11 @@ bool inspectOutput(const std::string& path, size_t headBytes, bool& found, std::
 // leads to), so that a failed write leaves the old file, or none, and never
 // a part.
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& why);
+// A run killed while it wrote a dump leaves the temporary file beside it
+// (".NAME.PID-N"): this removes those of path whose process is gone, never
+// one that a running process may still be writing. Called by main at the
+// start for each dump the run will write.
+void removeLeftReplacements(const std::string& path);
 
 // Makes path with bytes only when nothing is there yet (the config file's
 // defaults); existed tells when something was, and nothing was written.

@@ -17,6 +17,7 @@ enum class FileStep {
     Writing,           // before each write into it
     Flushing,          // everything written, about to be flushed to disk
     Renaming,          // flushed, about to replace the old file
+    CopyingIn,         // a file with other hard links: about to copy the new bytes into it
     FlushingDirectory, // in place, about to flush its directory so that the name lasts
     Renamed,           // done: the new file is in place, for good
 };

@@ -142,7 +142,10 @@ class ReplayBackend : public Backend {
         if (!stopping_) {
             bool atEnd = endReached_ || (runLeft_ == 0 && !late_ && next_ < recording_.ops.size() &&
                                          recording_.ops[next_].kind == RecordedOp::Kind::End);
-            if (!atEnd)
+            // A signal runs the game's shutdown, which ends the game early.
+            if (!atEnd && quitRequested() && !recordedQuit_)
+                std::fprintf(stderr, "kaplix: the replay of %s was stopped\n", path_.c_str());
+            else if (!atEnd)
                 std::fprintf(stderr, "kaplix: %s: the game ended before its recording did\n",
                              path_.c_str());
             else if (!endReached_)

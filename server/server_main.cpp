@@ -1,9 +1,11 @@
 // kaplix-scores: the leaderboard server. Opens the database, makes the
-// children's empty working directory, listens, and on SIGTERM or SIGINT stops
-// taking requests, finishes those under way and leaves.
+// children's empty working directory (already gone from the file system,
+// so that nothing of it outlives a crash), listens, and on SIGTERM or SIGINT
+// stops taking requests, finishes those under way and leaves.
 
 #include "app/xdg_directory.h"
 #include "server/api.h"
+#include "server/bounded_server.h"
 #include "server/server_options.h"
 #include "server/storage.h"
 #include "server/verification.h"
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <pthread.h>
 #include <sched.h>
@@ -25,9 +28,13 @@ namespace {
 
 constexpr int STATUS_BAD_COMMAND_LINE = 2;
 constexpr int STATUS_CANNOT_START = 1;
-constexpr time_t READ_TIMEOUT_SECONDS = 10;
+// The longest wait for a request's next bytes; the request as a whole has
+// --request-seconds (bounded_server.h).
+constexpr time_t READ_TIMEOUT_SECONDS = 5;
 constexpr time_t WRITE_TIMEOUT_SECONDS = 10;
 constexpr size_t KEEP_ALIVE_REQUESTS = 1000;
+// How long a connection may wait, idle, for its next request.
+constexpr time_t KEEP_ALIVE_SECONDS = 5;
 
 int fail(const std::string& message, int status) {
     std::fprintf(stderr, "kaplix-scores: %s\n", message.c_str());
@@ -88,14 +95,6 @@ std::string defaultDatabase(std::string& error) {
     return "sqlite:" + data + "/kaplix/scores.db";
 }
 
-// The children's working directory: empty, and removed at the end.
-std::string makeEmptyDirectory() {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") +
-                          "/kaplix-scores-XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : "";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -126,9 +125,11 @@ int main(int argc, char** argv) {
     if (access(limits.program.c_str(), X_OK) != 0)
         return fail("cannot run the verifier " + limits.program, STATUS_CANNOT_START);
     limits.dataDir = options.dataDir;
-    limits.emptyDir = makeEmptyDirectory();
-    if (limits.emptyDir.empty())
-        return fail("cannot make an empty directory for the replays", STATUS_CANNOT_START);
+    limits.emptyDir = emptyWorkingDirectory();
+    if (limits.emptyDir < 0)
+        return fail(std::string("cannot make an empty directory for the replays: ") +
+                        std::strerror(errno),
+                    STATUS_CANNOT_START);
     limits.parallel = options.verifiers > 0 ? options.verifiers : coresToRunOn();
     setVerifierLimits(limits);
 
@@ -141,12 +142,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopping, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
 
-    httplib::Server server;
+    BoundedServer server;
+    server.setRequestDeadline(std::chrono::seconds(options.requestSeconds));
     int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     server.set_read_timeout(READ_TIMEOUT_SECONDS);
     server.set_write_timeout(WRITE_TIMEOUT_SECONDS);
     server.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
+    server.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
     // An answer goes out whole at once: no wait on the client's delayed ack.
     server.set_tcp_nodelay(true);
     installApi(server, {storage.get(), options.maxBytes, options.rate, options.trustProxy});
@@ -158,11 +161,9 @@ int main(int argc, char** argv) {
         port = server.bind_to_any_port(options.listen);
     else if (!server.bind_to_port(options.listen, port))
         port = -1;
-    if (port < 0) {
-        std::filesystem::remove(limits.emptyDir);
+    if (port < 0)
         return fail("cannot listen on " + options.listen + ":" + std::to_string(options.port),
                     STATUS_CANNOT_START);
-    }
     widenListenQueue();
     std::printf("kaplix-scores: listening on http://%s:%d/\n", options.listen.c_str(), port);
     std::fflush(stdout);
@@ -177,6 +178,5 @@ int main(int argc, char** argv) {
     // woken with the signal it waits for.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
-    std::filesystem::remove(limits.emptyDir);
     return listened ? 0 : STATUS_CANNOT_START;
 }

@@ -20,12 +20,15 @@ const char* const SERVER_USAGE =
     "  --verifier FILE    the kaplix-verify program\n"
     "  --threads N        request threads (default 64)\n"
     "  --verifiers N      replays at once (default: one a core it may use)\n"
+    "  --request-seconds N\n"
+    "                     the most a request may take to arrive whole (default 20)\n"
     "  --help, --version\n";
 
 namespace {
 
 constexpr int MAX_PORT = 65535;
 constexpr int MAX_THREADS = 4096;
+constexpr int MAX_REQUEST_SECONDS = 3600;
 
 bool number(const std::string& text, long long low, long long high, long long& value) {
     const char* end = text.data() + text.size();
@@ -90,6 +93,10 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             if (!numeric(1, MAX_THREADS))
                 return false;
             options.threads = static_cast<int>(n);
+        } else if (option == "--request-seconds") {
+            if (!numeric(1, MAX_REQUEST_SECONDS))
+                return false;
+            options.requestSeconds = static_cast<int>(n);
         } else if (option == "--verifiers") {
             if (!numeric(1, MAX_THREADS))
                 return false;

@@ -15,7 +15,8 @@ struct ServerOptions {
     std::string dataDir;  // the game's pictures; empty: where the game finds them
     std::string verifier; // empty: beside this program, else where it was installed
     int threads = 64;
-    int verifiers = 0; // children at once; 0: one a core
+    int verifiers = 0;       // children at once; 0: one a core
+    int requestSeconds = 20; // a request's line, headers and body must arrive within this
     bool help = false;
     bool version = false;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -73,8 +74,9 @@ pid_t spawnVerifier(int input, int output, int quiet, char** argv) {
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, quiet, STDERR_FILENO);
+    // Into the directory before its descriptor is closed with the others.
+    posix_spawn_file_actions_addfchdir_np(&actions, limits.emptyDir);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawn_file_actions_addchdir_np(&actions, limits.emptyDir.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -210,6 +212,19 @@ Verdict readVerifierReport(const std::string& report) {
     }
     verdict.kind = Verdict::Kind::Games;
     return verdict;
+}
+
+int emptyWorkingDirectory() {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") +
+                          "/kaplix-scores-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return -1;
+    int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int saved = errno;
+    rmdir(pattern.c_str());
+    errno = saved;
+    return fd;
 }
 
 void setVerifierLimits(const VerifierLimits& given) {

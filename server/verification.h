@@ -22,10 +22,10 @@ struct GameResult {
 };
 
 struct VerifierLimits {
-    std::string program;  // the kaplix-verify executable
-    std::string dataDir;  // the game's pictures, which the replay draws as the run did; empty: the
-                          // game's own
-    std::string emptyDir; // the children's working directory
+    std::string program; // the kaplix-verify executable
+    std::string dataDir; // the game's pictures, which the replay draws as the run did; empty: the
+                         // game's own
+    int emptyDir = -1;   // the children's working directory (emptyWorkingDirectory)
     int cpuSeconds = 20;
     int wallSeconds = 60;
     int64_t memoryBytes = int64_t{1} << 30;
@@ -43,6 +43,11 @@ struct Verdict {
     std::vector<GameResult> games;
 };
 
+// The children's working directory, as a descriptor: made in the temporary
+// directory and removed at once, so that it stays empty (nothing can be made
+// in a removed directory) and a server that is killed leaves nothing behind.
+// -1 with errno set when it cannot be made. Called once at the server's start.
+int emptyWorkingDirectory();
 // Called once at the server's start, before any thread is started.
 void setVerifierLimits(const VerifierLimits& limits);
 // Called by the submission handler, from any thread.

@@ -1,11 +1,14 @@
 // Whole runs that meet a fault: a record file that cannot be read, a picture
 // missing in the middle of a game, a file-size limit, a quit during the
-// initials entry. No record is lost or garbled, and the exit status tells a
-// failed run from an ordinary one.
+// initials entry, a replay stopped by a signal. No record is lost or
+// garbled, and the exit status tells a failed or stopped run from an
+// ordinary one.
 
 #include "flow/main_loop.h"
+#include "replay/replay_backend.h"
 #include "tests/support.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +76,33 @@ bool raiseAtTheSignalKey(KeyPress press) {
     setQuitHandler(quitGame);
     signalToRaise = signal;
     setKeyHook(raiseAtTheSignalKey);
+    initialiseGlobals();
+    runGame();
+}
+
+// A replay in this process, as the executable runs it headless, that the
+// signal reaches as the replay opens its second picture.
+[[noreturn]] void replayUntilTheSignal(const std::string& recording, int signal) {
+    std::string error;
+    if (!loadReplay({recording, KAPLIX_VERSION, ""}, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(3);
+    }
+    useBackend(createReplayBackend(nullptr));
+    setFileDirectory(temporaryDirectory());
+    setDataDirectories({KAPLIX_PICTURE_DIR});
+    setEndHandler([](EndReason) {
+        replayGameEnded();
+        std::fputs("the end handler ran\n", stderr);
+    });
+    setQuitHandler(quitGame);
+    signalToRaise = signal;
+    setFileStepHook([](FileStep step, const std::string&) {
+        static int opened = 0;
+        if (step == FileStep::Opening && ++opened == 2)
+            std::raise(signalToRaise);
+        return 0;
+    });
     initialiseGlobals();
     runGame();
 }
@@ -248,15 +278,57 @@ TEST(FaultRuns, ADumpThatCannotBeWrittenKeepsTheOldOneAndFailsTheRun) {
     }
 }
 
+// A run killed while it wrote a dump leaves its temporary file: the next run
+// that writes that dump removes those whose process is gone, and only those
+// of that dump's name, never a live process's nor a player's file that
+// merely looks alike.
+TEST(FaultRuns, ADumpsLeftTemporaryIsRemovedOnlyWhenItsProcessIsGone) {
+    pid_t gone = ::fork();
+    if (gone == 0)
+        std::_Exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), live = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".state.json." + dead + "-0", true},
+        {".state.json." + dead + "-12", true},
+        {".screen.kpx." + dead + "-0", true},
+        {".state.json." + live + "-0", false},  // still being written
+        {".other.json." + dead + "-0", false},  // no dump of this run
+        {".state.json.old", false},             // the player's own
+        {".state.json." + dead + "-0x", false}, // not quite a temporary
+        {".state.json." + dead + "-", false},   // nor this
+        {".state.json.-0", false},              // nor this
+    };
+    std::string own = temporaryDirectory();
+    std::vector<std::string> kept = {"screen.kpx", "state.json"};
+    for (const Case& c : cases) {
+        writeFile(own + "/" + c.name, "a part of a dump");
+        if (!c.removed)
+            kept.push_back(c.name);
+    }
+    std::sort(kept.begin(), kept.end());
+    HeadlessRun run = runKaplix(
+        "5 esc\n", 100, {"--dump-state", own + "/state.json", "--dump-screen", own + "/screen.kpx"},
+        "", TIME_LIMIT);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(namesIn(own), kept);
+}
+
 // A closed terminal or a dropped SSH session (SIGHUP), Ctrl+C and SIGTERM in
 // the middle of the initials entry save the new record as a quit does, and
-// the run ends as an ordinary one.
+// the run ends with 128 and the signal, as a shell tells a stopped command.
 TEST(FaultRuns, ASignalDuringTheInitialsSavesTheNewRecord) {
     for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         std::string dir = temporaryDirectory();
         writeFile(dir + "/KAPLIX.HIS", OLD_RECORD);
-        EXPECT_EXIT(playUntilTheSignal(dir, signal), ::testing::ExitedWithCode(0), "ended: exit");
+        EXPECT_EXIT(playUntilTheSignal(dir, signal), ::testing::ExitedWithCode(128 + signal),
+                    "ended: exit");
         Bytes saved = readFile(dir + "/KAPLIX.HIS");
         ASSERT_EQ(saved.size(), OLD_RECORD.size());
         EXPECT_EQ(saved.substr(0, 3), "A??");
@@ -264,5 +336,21 @@ TEST(FaultRuns, ASignalDuringTheInitialsSavesTheNewRecord) {
         for (int i = 0; i < 4; i++)
             score |= uint32_t(uint8_t(saved[3 + i])) << (8 * i);
         EXPECT_GT(static_cast<int32_t>(score), 1);
+    }
+}
+
+// A replay stopped by a signal is no replay that went to its end: it says it
+// was stopped (not that the game went out of step), its end handler still
+// runs (the dumps), and its status is 128 and the signal.
+TEST(FaultRuns, AReplayStoppedByASignalDoesNotReportSuccess) {
+    std::string recording = temporaryDirectory() + "/run.kpr";
+    HeadlessRun run = runKaplix("400 enter\n1000 space\n2000 up\n3000 up\n8000 q\n", 60000,
+                                {"--record", recording}, "", TIME_LIMIT);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        EXPECT_EXIT(replayUntilTheSignal(recording, signal),
+                    ::testing::ExitedWithCode(128 + signal),
+                    "the replay of " + recording + " was stopped\nthe end handler ran");
     }
 }

@@ -1,6 +1,7 @@
 // The background pictures the build paints: each a whole file that keeps the
 // conventions, leaves the game its places on the screen untouched by the
-// backdrop, and shows a theme of its own.
+// backdrop, and shows a theme of its own. The icons painted from the first
+// picture are each put in place whole.
 
 #include "files/picture_file.h"
 #include "state/artwork.h"
@@ -195,4 +196,58 @@ TEST(PictureGenerator, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
               std::string::npos)
         << message;
     std::filesystem::remove_all(directory);
+}
+
+// An icon is put in place whole or not at all: under a file-size limit that
+// the larger icons pass, each icon there before is either its old bytes or a
+// whole new PNG, never a part of one; a write refused (the limit's signal
+// ignored) says why and leaves no temporary file, and one killed by the
+// limit's signal leaves the old icon as it was.
+TEST(IconGenerator, AnIconThatCannotBeWrittenWholeKeepsTheOldOne) {
+    const std::string OLD = "an old icon";
+    const std::string PNG_END("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    const int SIZES[] = {16, 22, 24, 32, 48, 64, 128, 192, 256, 512};
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed by the limit" : "refused by the limit");
+        std::filesystem::path directory =
+            std::filesystem::temp_directory_path() /
+            ("kaplix_icons_" + std::to_string(getpid()) + (killed ? "_killed" : "_refused"));
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory / "icons");
+        std::set<std::string> names;
+        for (int size : SIZES) {
+            std::string name = "kaplix-" + std::to_string(size) + ".png";
+            std::ofstream(directory / "icons" / name) << OLD;
+            names.insert(name);
+        }
+        std::string command =
+            "(" + std::string(killed ? "" : "trap '' XFSZ; ") + "ulimit -f 1 && exec " +
+            KAPLIX_MAKE_ICONS + " " + KAPLIX_PICTURES_DIR + "/KBACK0.KPX " +
+            (directory / "icons").string() + " " + (directory / "icon.cpp").string() + ") 2>" +
+            (directory / "err").string();
+        EXPECT_NE(std::system(command.c_str()), 0);
+        int whole = 0, old = 0;
+        for (int size : SIZES) {
+            std::string name = "kaplix-" + std::to_string(size) + ".png";
+            std::vector<uint8_t> bytes = readFile((directory / "icons" / name).string());
+            std::string text(bytes.begin(), bytes.end());
+            bool isWhole = text.size() > PNG_END.size() && text.rfind("\x89PNG", 0) == 0 &&
+                           text.compare(text.size() - PNG_END.size(), PNG_END.size(), PNG_END) == 0;
+            whole += isWhole;
+            old += text == OLD;
+            EXPECT_TRUE(isWhole || text == OLD) << name << " holds " << text.size() << " bytes";
+        }
+        EXPECT_GT(whole, 0);
+        EXPECT_GT(old, 0);
+        if (!killed) {
+            std::set<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(directory / "icons"))
+                left.insert(entry.path().filename().string());
+            EXPECT_EQ(left, names);
+            std::vector<uint8_t> said = readFile((directory / "err").string());
+            EXPECT_NE(std::string(said.begin(), said.end()).find("File too large"),
+                      std::string::npos);
+        }
+        std::filesystem::remove_all(directory);
+    }
 }

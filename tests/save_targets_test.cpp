@@ -1,6 +1,7 @@
 // Where a save's bytes end up: through a link, in the file the link leads
-// to; with the old file's mode and owner; and on the disk, the data before
-// the rename and the new name after it.
+// to; into a file that other hard links share, in place; with the old
+// file's mode and owner; and on the disk, the data before the rename and the
+// new name after it.
 
 #include "files/settings.h"
 #include "state/game_state.h"
@@ -8,6 +9,7 @@
 #include "tests/support.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -293,4 +295,125 @@ TEST(SavesReachTheDisk, ADirectoryThatCannotBeOpenedLeavesTheOldFile) {
                   ": cannot open its directory to flush it: Too many open files\n");
     EXPECT_EQ(readFile(places.record), OLD_RECORD);
     EXPECT_EQ(namesIn(places.dir), std::vector<std::string>{"KAPLIX.HIS"});
+}
+
+// A file that other hard links share is written in place, so that every link
+// sees the new record: the player's file and its other name stay one file,
+// and no temporary is left beside either.
+TEST(SavesThroughHardLinks, GiveEveryLinkTheNewRecord) {
+    struct Case {
+        const char* what;
+        bool otherDirectory;
+    };
+    const Case cases[] = {{"a second name beside it", false},
+                          {"a name in another directory", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Places places;
+        std::string other = (c.otherDirectory ? places.other : places.dir) + "/record";
+        writeFile(places.record, OLD_RECORD);
+        fs::create_hard_link(places.record, other);
+        ino_t inode = statOf(places.record).st_ino;
+        std::string said;
+        EXPECT_TRUE(saveNewRecord(places.dir, said));
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(readFile(places.record), NEW_RECORD);
+        EXPECT_EQ(readFile(other), NEW_RECORD);
+        EXPECT_EQ(statOf(places.record).st_ino, inode);
+        EXPECT_EQ(statOf(places.record).st_nlink, 2u);
+        std::vector<std::string> inDir = {"KAPLIX.HIS"};
+        if (!c.otherDirectory)
+            inDir.push_back("record");
+        EXPECT_EQ(namesIn(places.dir), inDir);
+        EXPECT_EQ(namesIn(places.other), c.otherDirectory ? std::vector<std::string>{"record"}
+                                                          : std::vector<std::string>{});
+    }
+}
+
+// The new bytes are on disk, and their whole name in the directory, before
+// the shared file is touched; the shared file is flushed before the save is
+// done.
+TEST(SavesThroughHardLinks, ReachTheDiskBeforeTheSharedFileIsTouched) {
+    Places places;
+    writeFile(places.record, OLD_RECORD);
+    fs::create_hard_link(places.record, places.other + "/record");
+    static std::vector<std::string> events;
+    events.clear();
+    setFsyncObserver([](const struct stat& flushed) {
+        events.push_back((S_ISDIR(flushed.st_mode) ? "flush directory " : "flush file ") +
+                         std::to_string(flushed.st_ino));
+    });
+    setFileStepHook([](FileStep step, const std::string&) {
+        if (step == FileStep::CopyingIn)
+            events.push_back("copy in");
+        if (step == FileStep::Renamed)
+            events.push_back("in place");
+        return 0;
+    });
+    std::string said;
+    EXPECT_TRUE(saveNewRecord(places.dir, said)) << said;
+    setFileStepHook(nullptr);
+    setFsyncObserver(nullptr);
+    std::string shared = std::to_string(statOf(places.record).st_ino);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_NE(events[0], "flush file " + shared) << "the new file is flushed first";
+    EXPECT_EQ(events[0].rfind("flush file ", 0), 0u);
+    std::vector<std::string> rest(events.begin() + 1, events.end());
+    EXPECT_EQ(rest, (std::vector<std::string>{"flush directory " +
+                                                  std::to_string(statOf(places.dir).st_ino),
+                                              "copy in", "flush file " + shared, "in place"}));
+}
+
+// A save killed while it copies the new bytes in may leave the shared file
+// cut short: the next start finishes the copy from the whole new file kept
+// beside it. A copy that fails puts the new file in place by a rename, so the
+// record is kept, and says that the other links keep the old one.
+TEST(SavesThroughHardLinks, CutShortOrRefusedNeverLoseTheRecord) {
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed while copying" : "the copy refused");
+        Places places;
+        std::string other = places.other + "/record";
+        writeFile(places.record, OLD_RECORD);
+        fs::create_hard_link(places.record, other);
+        static std::string cut;
+        cut = places.record;
+        if (killed) {
+            EXPECT_EXIT(
+                {
+                    setFileStepHook([](FileStep step, const std::string&) {
+                        if (step == FileStep::CopyingIn) {
+                            // What a kill halfway through the copy leaves.
+                            if (::truncate(cut.c_str(), 3) != 0)
+                                std::_Exit(4);
+                            std::raise(SIGKILL);
+                        }
+                        return 0;
+                    });
+                    std::string said;
+                    saveNewRecord(places.dir, said);
+                    std::_Exit(0);
+                },
+                ::testing::KilledBySignal(SIGKILL), "");
+            EXPECT_EQ(readFile(places.record).size(), 3u);
+            startHeadless();
+            setFileDirectory(places.dir);
+            EXPECT_EQ(readFile(other), NEW_RECORD);
+        } else {
+            setFileStepHook([](FileStep step, const std::string&) {
+                return step == FileStep::CopyingIn ? EIO : 0;
+            });
+            std::string said;
+            EXPECT_TRUE(saveNewRecord(places.dir, said));
+            setFileStepHook(nullptr);
+            EXPECT_EQ(said, "kaplix: " + places.record +
+                                ": it could not be written in place (Input/output error), so the "
+                                "new file replaced it and its other hard links keep the old one\n");
+            EXPECT_EQ(readFile(other), OLD_RECORD);
+        }
+        loadRecord();
+        EXPECT_EQ(gameState.recordScore, 60000);
+        EXPECT_EQ(readFile(places.record), NEW_RECORD);
+        EXPECT_EQ(namesIn(places.dir), std::vector<std::string>{"KAPLIX.HIS"});
+        EXPECT_EQ(namesIn(places.other), std::vector<std::string>{"record"});
+    }
 }

@@ -268,7 +268,8 @@ TEST_F(WindowBackendTest, KeepsTheFirstFifteenUnreadPressesInOrder) {
 }
 
 // The window closed, Ctrl+C, SIGTERM, and SIGHUP (the terminal closed, the
-// SSH session gone): each ends a wait for a key in the game's shutdown.
+// SSH session gone): each ends a wait for a key in the game's shutdown, a
+// signal with 128 and its number.
 void closeTheWindow() {
     SDL_Event event{};
     event.type = SDL_QUIT;
@@ -285,11 +286,12 @@ TEST(WindowBackendQuitTest, QuitWhileWaitingForAKeyRunsTheShutdown) {
     struct Case {
         const char* name;
         void (*quit)();
+        int status; // a signal's end tells which signal it was
     };
-    const Case cases[] = {{"window closed", closeTheWindow},
-                          {"SIGINT", signalTheGame<SIGINT>},
-                          {"SIGTERM", signalTheGame<SIGTERM>},
-                          {"SIGHUP", signalTheGame<SIGHUP>}};
+    const Case cases[] = {{"window closed", closeTheWindow, 0},
+                          {"SIGINT", signalTheGame<SIGINT>, 128 + SIGINT},
+                          {"SIGTERM", signalTheGame<SIGTERM>, 128 + SIGTERM},
+                          {"SIGHUP", signalTheGame<SIGHUP>, 128 + SIGHUP}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
@@ -310,7 +312,7 @@ TEST(WindowBackendQuitTest, QuitWhileWaitingForAKeyRunsTheShutdown) {
                 }).detach();
                 readKey();
             },
-            ::testing::ExitedWithCode(0), "game shutdown ran");
+            ::testing::ExitedWithCode(c.status), "game shutdown ran");
     }
 }
 

@@ -1,7 +1,8 @@
 // The JavaScript half of the browser backend, put in front of the program:
 // the player's files kept in IndexedDB (the player directory mounted on
 // IDBFS, read back before the game starts, whenever another tab stored them,
-// and before a read or a save, and written after every save), and the
+// and before a read or a save, and written after every save, with a copy in
+// localStorage that outlives a closed tab's lost write), and the
 // page's hooks the backend calls. The page may define kaplixShow,
 // kaplixPaused, kaplixPrompt, kaplixAwaiting, kaplixKeyHelp and kaplixNotice on Module
 // before loading the program, and kaplixReplay ({ path, bytes }: the
@@ -37,6 +38,8 @@ Module['preRun'] = (Module['preRun'] || []).concat(() => {
       console.warn('kaplix: cannot read the stored record and settings: ' + error);
     }
     noteStoredTimes();
+    if (!error && takeNewerKeptCopies())
+      Module['kaplixKeepFiles']();
     removeRunDependency('kaplix-files');
   });
 });
@@ -62,6 +65,84 @@ function noteStoredTimes() {
     storedTimes[path] = FS.stat(path).mtime.getTime();
 }
 
+// A page being closed may lose its last IndexedDB write: the browser may
+// drop a transaction of a page that is gone. So each file this tab writes is
+// kept in localStorage as well, which is written at once, with its time; and
+// whenever the files are read from IndexedDB, a kept copy newer than what
+// IndexedDB holds is taken instead, and stored in IndexedDB at once. A copy is never taken over a file as new or newer, so another
+// tab's later record is never lowered by an older copy.
+const KEPT_COPY_PREFIX = 'kaplix-file:';
+function keptCopies() {
+  try {
+    return localStorage;
+  } catch (error) {
+    return null;
+  }
+}
+
+// Keeps a copy of each of the files; what was kept before, for putBack.
+function keepCopies(paths) {
+  const copies = keptCopies();
+  const before = {};
+  if (!copies)
+    return before;
+  try {
+    for (const path of paths) {
+      before[path] = copies.getItem(KEPT_COPY_PREFIX + path);
+      copies.setItem(KEPT_COPY_PREFIX + path, JSON.stringify({
+        time: FS.stat(path).mtime.getTime(),
+        bytes: btoa(String.fromCharCode(...FS.readFile(path))),
+      }));
+    }
+  } catch (error) {
+    console.warn('kaplix: cannot keep a copy of the files in local storage: ' + error);
+  }
+  return before;
+}
+
+// A write that IndexedDB refused leaves the files as they were before it,
+// copies and all.
+function putBack(before) {
+  const copies = keptCopies();
+  try {
+    for (const path of Object.keys(before)) {
+      const copy = before[path];
+      if (copy === null)
+        copies.removeItem(KEPT_COPY_PREFIX + path);
+      else
+        copies.setItem(KEPT_COPY_PREFIX + path, copy);
+    }
+  } catch (error) {
+    console.warn('kaplix: cannot put back the copies in local storage: ' + error);
+  }
+}
+
+// How many copies it took, each then stored in IndexedDB too.
+function takeNewerKeptCopies() {
+  const copies = keptCopies();
+  let taken = 0;
+  if (!copies)
+    return taken;
+  try {
+    for (const key of Object.keys(copies)) {
+      const path = key.slice(KEPT_COPY_PREFIX.length);
+      if (!key.startsWith(KEPT_COPY_PREFIX) || !path.startsWith(PLAYER_DIRECTORY + '/')
+          || path.lastIndexOf('/') !== PLAYER_DIRECTORY.length)
+        continue;
+      const copy = JSON.parse(copies.getItem(key));
+      if (!copy || typeof copy.time !== 'number' || typeof copy.bytes !== 'string'
+          || (path in storedTimes && storedTimes[path] >= copy.time))
+        continue;
+      FS.writeFile(path, Uint8Array.from(atob(copy.bytes), (c) => c.charCodeAt(0)));
+      FS.utime(path, copy.time, copy.time);
+      taken++;
+    }
+  } catch (error) {
+    console.warn('kaplix: cannot read the copies in local storage: ' + error);
+  }
+  return taken;
+}
+
 // Once the page is being left, nothing may wait for IndexedDB: the page may
 // be gone before it answers.
 let leaving = false;
@@ -84,6 +165,8 @@ function refreshFiles() {
         console.warn('kaplix: cannot read the stored record and settings again: ' + error);
       else
         noteStoredTimes();
+      if (!error && takeNewerKeptCopies())
+        Module['kaplixKeepFiles']();
       resolve();
     });
   }));
@@ -104,7 +187,9 @@ if (otherTabs)
 // saved before. The requests are all made at once, so that a page being
 // left has made them before it goes; it does not wait for the answer.
 Module['kaplixKeepFiles'] = () => new Promise((resolve) => {
+  let before = {};
   const refused = (error) => {
+    putBack(before);
     kaplixNotice('The browser would not store your record and settings; whatever it kept from '
       + 'an earlier game is unchanged.');
     console.warn('kaplix: IndexedDB refused the files: ' + error);
@@ -115,6 +200,7 @@ Module['kaplixKeepFiles'] = () => new Promise((resolve) => {
     return resolve(1);
   if (!storageThere)
     return refused('no IndexedDB');
+  before = keepCopies(changed);
   IDBFS.getDB(PLAYER_DIRECTORY, (error, db) => {
     if (error)
       return refused(error);

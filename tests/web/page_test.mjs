@@ -3,7 +3,8 @@
 // screen (the reduced-flashing switch changing nothing in the game), the
 // record and the switch outlive a reload, a failed save keeps the old record,
 // two tabs never lower each other's record, the record is stored at the
-// initials and whenever the page is hidden or closed,
+// initials and whenever the page is hidden or closed, and a tab closed right
+// after its save keeps the record even if the browser drops the write,
 // the switch steadies the flash that follows on the canvas, Right Ctrl turns
 // (and with R restarts rather than reloads), a hidden page and the Pause key
 // pause, Tab reaches the page's controls, which keep their keys, the
@@ -498,6 +499,57 @@ test('the record is stored at the initials, when the page is hidden, and when it
   assert.ok(back.played.state.ticks > beforeLeaving.ticks, 'the game goes on');
   assert.equal(back.replayed.status, 2, back.replayed.stderr);
   assert.deepEqual({ ...back.played.state, end: 'replay-stopped' }, back.replayed.state);
+});
+
+// The record in the copy the page keeps in localStorage, or null.
+function keptCopyScore(page) {
+  return page.evaluate(() => {
+    const copy = JSON.parse(localStorage.getItem('kaplix-file:/kaplix/KAPLIX.HIS'));
+    if (!copy)
+      return null;
+    const bytes = Uint8Array.from(atob(copy.bytes), (c) => c.charCodeAt(0));
+    return new DataView(bytes.buffer).getInt32(3, true);
+  });
+}
+
+test('a record saved as the tab closes is there when the page is opened again', async () => {
+  const context = await suite.browser.createBrowserContext();
+  const url = suite.site.url + `?time-of-day=${TIME_OF_DAY}`;
+  const page = await openPage(context, url);
+  suite.pages.push(page);
+  const random = randomSource(41);
+  await playToInitials(page, { random, initials: 'cls' });
+  const atInitials = await page.evaluate(() => window.kaplix.state());
+  assert.equal((await waitForStoredScore(page, atInitials.recordScore)).score, atInitials.recordScore);
+  for (let i = 0; i < 3; i++)
+    await press(page, 'Space', random);
+  const beforeClosing = await page.evaluate(() => window.kaplix.state());
+  assert.ok(beforeClosing.recordScore > atInitials.recordScore);
+
+  // The tab is closed right after its save, and the browser drops the
+  // closing page's IndexedDB write, as Chromium may.
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = function () {
+      return {};
+    };
+    dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));
+  });
+  await page.waitForFunction((score) => {
+    const copy = JSON.parse(localStorage.getItem('kaplix-file:/kaplix/KAPLIX.HIS'));
+    const bytes = copy && Uint8Array.from(atob(copy.bytes), (c) => c.charCodeAt(0));
+    return bytes && new DataView(bytes.buffer).getInt32(3, true) === score;
+  }, { timeout: 30000 }, beforeClosing.recordScore);
+  await page.close();
+
+  const again = await openPage(context, url);
+  suite.pages.push(again);
+  const reopened = await again.evaluate(() => window.kaplix.state());
+  assert.equal(reopened.recordScore, beforeClosing.recordScore);
+  assert.equal(reopened.recordInitials, 'CLS');
+  // The copy taken is stored in IndexedDB again at once.
+  assert.deepEqual(await waitForStoredScore(again, beforeClosing.recordScore),
+    { initials: 'CLS', score: beforeClosing.recordScore });
+  assert.equal(await keptCopyScore(again), beforeClosing.recordScore);
 });
 
 test("Tab moves between the game and the page's controls, which keep their keys", async () => {
