@@ -270,65 +270,65 @@ TEST_P(ScoresFaults, QueuesABurstOfConnectionsItHasNotAcceptedYet) {
         EXPECT_STREQ(answer, "HTTP/1.1 200 OK");
         close(s);
     }
+}
 
-    // A client that trickles its request, each byte well within the wait for
-    // the next one, is cut off once the request as a whole has taken longer
-    // than --request-seconds: in its headers or in its body. The test waits on
-    // the server closing the connection, up to a bound far beyond the deadline
-    // (and before the trickle would end by itself); a request sent at once, and
-    // a replay that takes longer than the deadline, are not cut.
-    TEST(ScoresDeadline, ARequestTrickledInIsCutOffWhole) {
-        constexpr int TRICKLE_BYTES = 1200;
-        constexpr auto TRICKLE_PACE = std::chrono::milliseconds(50);
-        constexpr int CLOSED_WITHIN_SECONDS = 30;
-        ScoresServer server({"--db", databaseFor("sqlite"), "--request-seconds", "1"});
-        struct Case {
-            const char* what;
-            std::string start; // sent at once, before the trickle
-        };
-        const Case cases[] = {
-            {"in its headers", "GET /api/daily HTTP/1.1\r\nHost: x\r\nX-Slow: "},
-            {"in its body",
-             "POST /api/runs?initials=ABC HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n"},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            int s = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<uint16_t>(server.port()));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-            timeval bound{CLOSED_WITHIN_SECONDS, 0};
-            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-            ASSERT_EQ(send(s, c.start.data(), c.start.size(), MSG_NOSIGNAL),
-                      ssize_t(c.start.size()));
-            std::atomic<bool> closed{false};
-            std::thread trickle([&] {
-                for (int i = 0; i < TRICKLE_BYTES && !closed; i++) {
-                    if (send(s, "a", 1, MSG_NOSIGNAL) != 1)
-                        break;
-                    std::this_thread::sleep_for(TRICKLE_PACE);
-                }
-            });
-            char answer[4096];
-            ssize_t n;
-            while ((n = recv(s, answer, sizeof answer, 0)) > 0) {
+// A client that trickles its request, each byte well within the wait for
+// the next one, is cut off once the request as a whole has taken longer
+// than --request-seconds: in its headers or in its body. The test waits on
+// the server closing the connection, up to a bound far beyond the deadline
+// (and before the trickle would end by itself); a request sent at once, and
+// a replay that takes longer than the deadline, are not cut.
+TEST(ScoresDeadline, ARequestTrickledInIsCutOffWhole) {
+    constexpr int TRICKLE_BYTES = 1200;
+    constexpr auto TRICKLE_PACE = std::chrono::milliseconds(50);
+    constexpr int CLOSED_WITHIN_SECONDS = 30;
+    ScoresServer server({"--db", databaseFor("sqlite"), "--request-seconds", "1"});
+    struct Case {
+        const char* what;
+        std::string start; // sent at once, before the trickle
+    };
+    const Case cases[] = {
+        {"in its headers", "GET /api/daily HTTP/1.1\r\nHost: x\r\nX-Slow: "},
+        {"in its body",
+         "POST /api/runs?initials=ABC HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        timeval bound{CLOSED_WITHIN_SECONDS, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        ASSERT_EQ(send(s, c.start.data(), c.start.size(), MSG_NOSIGNAL), ssize_t(c.start.size()));
+        std::atomic<bool> closed{false};
+        std::thread trickle([&] {
+            for (int i = 0; i < TRICKLE_BYTES && !closed; i++) {
+                if (send(s, "a", 1, MSG_NOSIGNAL) != 1)
+                    break;
+                std::this_thread::sleep_for(TRICKLE_PACE);
             }
-            int why = errno;
-            closed = true;
-            trickle.join();
-            close(s);
-            EXPECT_TRUE(n == 0 || why == ECONNRESET)
-                << "still open after " << CLOSED_WITHIN_SECONDS << " s: " << std::strerror(why);
+        });
+        char answer[4096];
+        ssize_t n;
+        while ((n = recv(s, answer, sizeof answer, 0)) > 0) {
         }
-        httplib::Client client = server.client();
-        EXPECT_EQ(get(client, "/api/daily").status, 200);
-        EXPECT_EQ(post(client, "/api/runs?initials=ABC", recordGame(3001)).status, 201);
+        int why = errno;
+        closed = true;
+        trickle.join();
+        close(s);
+        EXPECT_TRUE(n == 0 || why == ECONNRESET)
+            << "still open after " << CLOSED_WITHIN_SECONDS << " s: " << std::strerror(why);
     }
+    httplib::Client client = server.client();
+    EXPECT_EQ(get(client, "/api/daily").status, 200);
+    EXPECT_EQ(post(client, "/api/runs?initials=ABC", recordGame(3001)).status, 201);
+}
 
-    INSTANTIATE_TEST_SUITE_P(Databases, ScoresFaults, testing::Values("sqlite", "postgresql"),
-                             [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Databases, ScoresFaults, testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
 
