@@ -311,6 +311,9 @@ class WindowBackend : public Backend {
         case SDL_WINDOWEVENT:
             handleWindowEvent(event.window.event);
             break;
+        case SDL_KEYMAPCHANGED:
+            lookAtLayout();
+            break;
         default:
             // A pad's buttons are keys too: a paused machine takes none.
             if (!paused_)
@@ -372,8 +375,10 @@ class WindowBackend : public Backend {
             }
             return;
         }
-        std::optional<KeyPress> press = translateKey(key);
-        bool bound = findKeyBinding(key.scancode) != nullptr;
+        // A replay takes no game input: its controls are the keys themselves.
+        KeysFor keysFor = replaying_ ? KeysFor::Replay : KeysFor::Game;
+        std::optional<KeyPress> press = translateKey(key, keysFor);
+        bool bound = !replaying_ && findKeyBinding(key.scancode) != nullptr;
         if (bound && repeat)
             return;
         if (paused_) {
@@ -399,9 +404,9 @@ class WindowBackend : public Backend {
         // and again.
         if (repeat && replaying_)
             return;
-        if (bound && !replaying_)
+        if (bound)
             holdKey(key.scancode, *press, now());
-        if (awaitsTypedText(key))
+        if (awaitsTypedText(key, keysFor))
             awaited_ = press;
         else
             pushKeyPress(*press);
@@ -680,6 +685,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     }
 
     setKeyBindings(setup.bindings);
+    lookAtLayout();
     const char* noGamepad = nullptr;
     if (setup.gamepad && !startGamepads(noGamepad))
         std::fprintf(stderr, "kaplix: no gamepads: %s\n", noGamepad);
