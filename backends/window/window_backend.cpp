@@ -335,16 +335,15 @@ class WindowBackend : public Backend {
     void handleClick(int x, int y) {
         if (paused_ || shown_.text || shown_.awaiting != Awaiting::TitleMenu)
             return;
-        int width = 0, height = 0;
-        SDL_GetWindowSize(window_, &width, &height);
-        SDL_Rect picture = pictureRect(width, height, presenter_->scale());
-        if (picture.w <= 0 || picture.h <= 0 || x < picture.x || y < picture.y)
+        SDL_Point points{0, 0};
+        SDL_GetWindowSize(window_, &points.x, &points.y);
+        SDL_Point pixels = presenter_->drawnSize();
+        if (pixels.x <= 0 || pixels.y <= 0)
+            pixels = points;
+        std::optional<SDL_Point> at = screenPointAt(x, y, points, pixels, presenter_->scale());
+        if (!at)
             return;
-        int screenX =
-            static_cast<int>(static_cast<int64_t>(x - picture.x) * SCREEN_WIDTH / picture.w);
-        int screenY =
-            static_cast<int>(static_cast<int64_t>(y - picture.y) * SCREEN_HEIGHT / picture.h);
-        if (std::optional<KeyPress> press = titleButtonPress(screenX, screenY))
+        if (std::optional<KeyPress> press = titleButtonPress(at->x, at->y))
             pushKeyPress(*press);
     }
 

@@ -225,6 +225,21 @@ SDL_Rect pictureRect(int width, int height, PictureScale scale) {
     return rect;
 }
 
+std::optional<SDL_Point> screenPointAt(int x, int y, SDL_Point points, SDL_Point pixels,
+                                       PictureScale scale) {
+    if (points.x <= 0 || points.y <= 0)
+        return std::nullopt;
+    // The pixel under the point's middle.
+    int64_t pixelX = (2 * static_cast<int64_t>(x) + 1) * pixels.x / (2 * points.x);
+    int64_t pixelY = (2 * static_cast<int64_t>(y) + 1) * pixels.y / (2 * points.y);
+    SDL_Rect picture = pictureRect(pixels.x, pixels.y, scale);
+    if (picture.w <= 0 || picture.h <= 0 || pixelX < picture.x || pixelY < picture.y ||
+        pixelX >= picture.x + picture.w || pixelY >= picture.y + picture.h)
+        return std::nullopt;
+    return SDL_Point{static_cast<int>((pixelX - picture.x) * SCREEN_WIDTH / picture.w),
+                     static_cast<int>((pixelY - picture.y) * SCREEN_HEIGHT / picture.h)};
+}
+
 void Presenter::showNotice(const std::string& notice, int64_t refresh) {
     notice_ = notice;
     noticeUntil_ = refresh + NOTICE_REFRESHES;
