@@ -186,3 +186,29 @@ TEST(WordWrap, BreaksAtSpacesAndCutsOnlyAWordLongerThanALine) {
     for (const auto& c : cases)
         EXPECT_EQ(wrappedAtWords(c.text, c.columns, c.indent), c.wrapped) << c.text;
 }
+
+// The desktop's own delay and rate, as the window takes them, on the same
+// rule: a look that comes late repeats once and counts on from itself.
+TEST(KeyRepeat, RepeatsOnTheScheduleItIsGiven) {
+    constexpr RepeatSchedule DESKTOPS{250 * NS_PER_MS, 20 * NS_PER_MS};
+    constexpr int64_t PRESSED = 3 * NS_PER_MS;
+    constexpr int64_t FIRST = PRESSED + DESKTOPS.delayNs;
+    const struct {
+        int64_t ns;
+        bool repeats;
+    } looks[] = {
+        {FIRST - 1, false},
+        {FIRST, true},
+        {FIRST + DESKTOPS.intervalNs - 1, false},
+        {FIRST + DESKTOPS.intervalNs, true},
+        {FIRST + 2 * DESKTOPS.intervalNs, true},
+        {FIRST + 10 * DESKTOPS.intervalNs, true},
+        {FIRST + 11 * DESKTOPS.intervalNs - 1, false},
+        {FIRST + 11 * DESKTOPS.intervalNs, true},
+    };
+    KeyRepeat repeat;
+    repeat.start(PRESSED, DESKTOPS);
+    EXPECT_EQ(repeat.next(), FIRST);
+    for (const auto& look : looks)
+        EXPECT_EQ(repeat.due(look.ns), look.repeats) << (look.ns - PRESSED) << " ns after";
+}

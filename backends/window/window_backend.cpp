@@ -19,6 +19,7 @@
 #include "backends/window/window_keys.h"
 #include "backends/window/window_place.h"
 #include "backends/window/window_present.h"
+#include "backends/window/window_repeat_rate.h"
 #include "backends/window/window_screenshot.h"
 #include "backends/window/window_test_hooks.h"
 #include "machine/backend.h"
@@ -706,6 +707,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     presenter->limitFlashes(setup.reducedFlashing ? FlashSetting::Reduced : FlashSetting::General);
     presenter->scaleBy(setup.scale);
     watchTheWindow(window);
+    repeatOnSchedule(desktopRepeat(window).value_or(RepeatSchedule{}));
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss, setup.placeFile,
                              windowed, setup.hintsFile, setup.timeOfDay);
 }
