@@ -25,6 +25,7 @@
 #include "machine/backend.h"
 #include "machine/named_files.h"
 #include "machine/quoted.h"
+#include "machine/restart.h"
 #include "machine/timing.h"
 
 #include <SDL.h>
@@ -46,6 +47,9 @@ constexpr int64_t CURSOR_REST_NS = 2 * NS_PER_SECOND;
 constexpr size_t KEPT_PLACE_BYTES = 256;
 // A count of a few digits.
 constexpr size_t GAMES_STARTED_BYTES = 32;
+// The place of the window of the run that a restart replaced, handed on to
+// the run started again (see rememberPlace).
+constexpr const char* RESTART_PLACE_VARIABLE = "KAPLIX_RESTART_WINDOW_PLACE";
 // The longest single wait, so that a signal is seen soon even if the event
 // wait does not wake for it.
 constexpr int WAIT_SLICE_MS = 250;
@@ -169,17 +173,21 @@ class WindowBackend : public Backend {
 
     // At the quit (or when the window is closed by its owner): a failed
     // write costs the next start its place and nothing else.
+    // A run started again in place of this one (a replay's R) opens its
+    // window where this one is, whatever its command line or the file say.
     void rememberPlace() {
-        if (placeFile_.empty() || displayGone)
+        if (placeRemembered_ || displayGone)
             return;
+        placeRemembered_ = true;
         noteWindowedPlace();
         WindowPlace place = windowed_;
         place.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (restartUnderWay())
+            setenv(RESTART_PLACE_VARIABLE, formatWindowPlace(place).c_str(), 1);
         std::string why;
-        if (!replaceFile(placeFile_, formatWindowPlace(place), why))
+        if (!placeFile_.empty() && !replaceFile(placeFile_, formatWindowPlace(place), why))
             std::fprintf(stderr, "kaplix: cannot keep the window's place in %s: %s\n",
                          escaped(placeFile_).c_str(), why.c_str());
-        placeFile_.clear();
     }
     std::chrono::steady_clock::time_point lastPresent() const { return lastPresent_; }
     const std::string& hintShown() const { return presenter_->hintShown(); }
@@ -533,6 +541,7 @@ class WindowBackend : public Backend {
     int64_t nextEventRead_ = 0;
     std::chrono::steady_clock::time_point lastPresent_;
     std::string placeFile_;
+    bool placeRemembered_ = false;
     WindowPlace windowed_;
     std::string hintsFile_;
     int gamesStarted_ = 0;
@@ -613,10 +622,26 @@ std::optional<WindowPlace> keptPlace(const WindowSetup& setup) {
     return std::nullopt;
 }
 
-// The window opens on the first display, centred in what its panels leave
-// free; a display that cannot tell its usable area gets the size as asked.
+// The place the run this one started again from handed on, taken once: a
+// program this one starts has a place of its own.
+std::optional<WindowPlace> restartedPlace() {
+    const char* handed = std::getenv(RESTART_PLACE_VARIABLE);
+    if (!handed)
+        return std::nullopt;
+    WindowPlace place;
+    bool understood = parseWindowPlace(handed, place);
+    unsetenv(RESTART_PLACE_VARIABLE);
+    return understood ? std::optional<WindowPlace>(place) : std::nullopt;
+}
+
+// The window opens where the run it replaces had it, else on the first
+// display, centred in what its panels leave free; a display that cannot tell
+// its usable area gets the size as asked.
 SDL_Window* createWindow(const WindowSetup& setup, WindowPlace& windowed) {
-    if (std::optional<WindowPlace> kept = keptPlace(setup)) {
+    std::optional<WindowPlace> kept = restartedPlace();
+    if (!kept)
+        kept = keptPlace(setup);
+    if (kept) {
         windowed = *kept;
         Uint32 flags =
             SDL_WINDOW_RESIZABLE | (kept->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
