@@ -172,9 +172,9 @@ class WindowBackend : public Backend {
     }
 
     // At the quit (or when the window is closed by its owner): a failed
-    // write costs the next start its place and nothing else.
-    // A run started again in place of this one (a replay's R) opens its
-    // window where this one is, whatever its command line or the file say.
+    // write costs the next start its place and nothing else. A run started
+    // again in place of this one (a replay's R) opens its window where this
+    // one is, whatever its command line or the file say.
     void rememberPlace() {
         if (placeRemembered_ || displayGone)
             return;

@@ -15,8 +15,6 @@ bool typesALatinLetter(const SDL_Keysym& key) {
     return key.sym >= SDLK_a && key.sym <= SDLK_z;
 }
 
-// A layout whose letter keys type no Latin letters (Cyrillic, Greek): SDL
-// gives such a key the letter's code point.
 bool isLetterPlace(SDL_Scancode place) {
     return place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z;
 }
@@ -25,6 +23,8 @@ bool isAnotherLetter(SDL_Keycode sym) {
     return sym >= 128 && !(sym & SDLK_SCANCODE_MASK);
 }
 
+// A layout whose letter keys type no Latin letters (Cyrillic, Greek): SDL
+// gives such a key the letter's code point.
 bool typesAnotherLetter(const SDL_Keysym& key) {
     return isAnotherLetter(key.sym) && isLetterPlace(key.scancode);
 }
