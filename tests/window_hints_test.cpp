@@ -211,7 +211,7 @@ TEST(KeyHelp, NamesTheKeysBoundForEachAction) {
         {"an action left without a key", {"Up none"}, {"  no key      next level"}, {}},
         {"more keys than a line holds",
          {"A kp5", "B kp5", "C kp5", "D kp5", "E kp5", "Left Ctrl kp5", "Left Alt kp5"},
-         {"  Keypad 5, A, B, C, D, E, Left Ctrl,", "  Left Alt", "              turn"},
+         {"  Keypad 5, A, B, C, D, E, Left Ctrl,", "  Left Alt    turn"},
          {}},
     };
     for (const auto& c : cases) {
@@ -227,6 +227,8 @@ TEST(KeyHelp, NamesTheKeysBoundForEachAction) {
             EXPECT_FALSE(hasLine(lines, line)) << line;
         for (const std::string& line : lines)
             EXPECT_LE(line.size(), 40u) << line;
+        // The picture's 200 rows hold 20 lines of the font.
+        EXPECT_LE(lines.size(), 20u);
     }
     setKeyBindings({});
 }

@@ -95,17 +95,21 @@ void addHostKeys(const char* pcKey, std::vector<std::string>& names) {
     }
 }
 
-// The keys, then the action at its column, or on a line of its own below
-// them when they take the room; keys too many for one line go on in more.
+// The keys, then the action at its column; keys too many for one line go on
+// in more, the action after the last where it fits, else on a line of its
+// own: the list must stay within the picture's rows.
 void addHelpLine(const std::string& keys, const char* action, std::string& help) {
-    std::string line = "  " + keys;
-    if (line.size() + 2 > HELP_ACTION_COLUMN &&
-        line.size() + 2 + std::strlen(action) > HELP_COLUMNS) {
-        help += "\n" + wrappedAtWords(line, HELP_COLUMNS, "  ");
-        line.clear();
+    std::string lines = wrappedAtWords("  " + keys, HELP_COLUMNS, "  ");
+    size_t lastStart = lines.rfind('\n');
+    lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
+    size_t actionAt = std::max(lines.size() - lastStart + 2, HELP_ACTION_COLUMN);
+    if (actionAt + std::strlen(action) > HELP_COLUMNS) {
+        lines += "\n";
+        lastStart = lines.size();
+        actionAt = HELP_ACTION_COLUMN;
     }
-    line.resize(std::max(line.size() + (line.empty() ? 0 : 2), HELP_ACTION_COLUMN), ' ');
-    help += "\n" + line + action;
+    lines.resize(lastStart + actionAt, ' ');
+    help += "\n" + lines + action;
 }
 
 } // namespace
