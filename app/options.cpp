@@ -60,7 +60,7 @@ const char* const USAGE =
     "  --replay FILE      run the recorded run again from FILE: at its pace in the\n"
     "                     window, as fast as can be with --headless; in the window\n"
     "                     Space holds it, 1, 2, 4 or 8 sets its speed, R starts it\n"
-    "                     again, Esc or Q stops it\n"
+    "                     again, Esc or Q stops it, whatever the bindings say\n"
     "  --dump-state FILE  at the end, write the game state as JSON\n"
     "  --dump-screen FILE at the end, write the screen and palette as a picture file\n"
     "  --overwrite        let --record and the dumps replace a file of another kind\n"

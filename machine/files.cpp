@@ -21,6 +21,7 @@
 #include "machine/quoted.h"
 #include "machine/save_place.h"
 #include "machine/test_hooks.h"
+#include "machine/word_wrap.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -121,11 +122,11 @@ std::string joined(const std::string& directory, const char* name) {
 }
 
 // The shutdown saves in text mode, so the text screen shows why a save failed
-// while the fatal exit flashes.
+// while the fatal exit flashes; a long path must not cut the words around it.
 void reportSaveFailure(const std::string& path, const std::string& why) {
     std::string message = "cannot save " + escaped(path) + ": " + why;
     std::fprintf(stderr, "kaplix: %s\n", message.c_str());
-    printText(message.c_str());
+    printText(wrappedAtWords(message, TEXT_COLUMNS).c_str());
 }
 
 void reportWriteFailure(const OpenFile& file, const char* what) {

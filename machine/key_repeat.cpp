@@ -5,8 +5,8 @@
 bool KeyRepeat::due(int64_t ns) {
     if (ns < next_)
         return false;
-    next_ += REPEAT_INTERVAL_NS;
+    next_ += interval_;
     if (next_ <= ns)
-        next_ = ns + REPEAT_INTERVAL_NS;
+        next_ = ns + interval_;
     return true;
 }

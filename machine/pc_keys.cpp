@@ -46,7 +46,19 @@ constexpr KeypadKey KEYPAD_KEYS[] = {
 };
 // clang-format on
 
+// A new process starts from the Latin layouts, the most common; the first
+// letter key pressed or the host's key map says otherwise.
+bool anotherAlphabet = false;
+
 } // namespace
+
+void noteLayoutAlphabet(bool another) {
+    anotherAlphabet = another;
+}
+
+bool layoutOfAnotherAlphabet() {
+    return anotherAlphabet;
+}
 
 KeyPress letterPress(int letter, bool upper) {
     return KeyPress{LETTER_SCANS[letter], static_cast<uint8_t>((upper ? 'A' : 'a') + letter)};

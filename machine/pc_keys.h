@@ -19,6 +19,13 @@ KeyPress letterPress(int letter, bool upper);
 // Shift held, the player then meaning that key. Without Shift it comes as a
 // character typed with no key of its own, as the PC's Alt and keypad type.
 KeyPress placeLetterPress(int letter, bool upper, bool shift);
+// Whether the player's layout types another alphabet on its letter keys:
+// the window and the page note it from each letter key pressed (a Latin
+// letter or another one) and from the host's key map where it can tell. On
+// such a layout a letter's key that types a punctuation mark (the Greek
+// layout's ';' where Q is) is a letter key of its place too.
+void noteLayoutAlphabet(bool another);
+bool layoutOfAnotherAlphabet();
 // Any other key by where it is, with the characters of the US layout; nothing
 // for keys the PC keyboard buffer never sees (modifiers alone).
 std::optional<KeyPress> positionPress(int usage, bool shift, bool numLock);

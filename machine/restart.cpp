@@ -37,3 +37,7 @@ void restartProgram() {
     std::fflush(nullptr);
     std::exit(0);
 }
+
+bool restartUnderWay() {
+    return restarting;
+}

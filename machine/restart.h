@@ -13,3 +13,6 @@ void keepCommandLine(char** argv);
 // Without a kept command line the process just ends. If the executable
 // cannot be run again, the process ends with a message and status 1.
 [[noreturn]] void restartProgram();
+// True from restartProgram on: an exit handler that hands something on to the
+// program run again (the window its place) does so then.
+bool restartUnderWay();

@@ -2,9 +2,9 @@
 // a window to pace it, it keeps the recorded pace and shows the run, and the
 // player's keys are its controls, never the game's: Space holds it and lets
 // it go on, 1, 2, 4 and 8 set how many times the recorded pace it goes, R
-// starts the program again (machine/restart.h) to show the run from its
-// start, and Esc, Q or closing the window stops it. Without a window it runs
-// as fast as it can. The end handler calls replayGameEnded before it reads
+// starts the program again (machine/restart.h; the window opens where it was)
+// to show the run from its start, and Esc, Q or closing the window stops it.
+// Without a window it runs as fast as it can. The end handler calls replayGameEnded before it reads
 // the clock for the dumps.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "machine/key_repeat.h"
 #include "machine/machine.h"
 #include "machine/timing.h"
+#include "machine/word_wrap.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -161,4 +162,53 @@ TEST(Clock, EndOfTheRunStopsTheProgramWhereItIs) {
             readKey();
         },
         ::testing::ExitedWithCode(0), "end 1 at 250000000");
+}
+
+// The port's own text breaks between words; only a word longer than a line
+// is cut, where the line ends.
+TEST(WordWrap, BreaksAtSpacesAndCutsOnlyAWordLongerThanALine) {
+    const struct {
+        const char* text;
+        size_t columns;
+        const char* indent;
+        const char* wrapped;
+    } cases[] = {
+        {"fits as it is", 20, "", "fits as it is"},
+        {"exactly ten", 11, "", "exactly ten"},
+        {"one two three four", 9, "", "one two\nthree\nfour"},
+        {"one two three four", 9, "  ", "one two\n  three\n  four"},
+        {"kept\nlines stay apart", 10, "", "kept\nlines stay\napart"},
+        {"a longwordoftwenty1 b", 10, "", "a\nlongwordof\ntwenty1 b"},
+        {"", 10, "", ""},
+        {"cannot save /home/player/.local/share/kaplix/KAPLIX.HIS: No space left on device", 40, "",
+         "cannot save\n/home/player/.local/share/kaplix/KAPLIX.\nHIS: No space left on device"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrappedAtWords(c.text, c.columns, c.indent), c.wrapped) << c.text;
+}
+
+// The desktop's own delay and rate, as the window takes them, on the same
+// rule: a look that comes late repeats once and counts on from itself.
+TEST(KeyRepeat, RepeatsOnTheScheduleItIsGiven) {
+    constexpr RepeatSchedule DESKTOPS{250 * NS_PER_MS, 20 * NS_PER_MS};
+    constexpr int64_t PRESSED = 3 * NS_PER_MS;
+    constexpr int64_t FIRST = PRESSED + DESKTOPS.delayNs;
+    const struct {
+        int64_t ns;
+        bool repeats;
+    } looks[] = {
+        {FIRST - 1, false},
+        {FIRST, true},
+        {FIRST + DESKTOPS.intervalNs - 1, false},
+        {FIRST + DESKTOPS.intervalNs, true},
+        {FIRST + 2 * DESKTOPS.intervalNs, true},
+        {FIRST + 10 * DESKTOPS.intervalNs, true},
+        {FIRST + 11 * DESKTOPS.intervalNs - 1, false},
+        {FIRST + 11 * DESKTOPS.intervalNs, true},
+    };
+    KeyRepeat repeat;
+    repeat.start(PRESSED, DESKTOPS);
+    EXPECT_EQ(repeat.next(), FIRST);
+    for (const auto& look : looks)
+        EXPECT_EQ(repeat.due(look.ns), look.repeats) << (look.ns - PRESSED) << " ns after";
 }

@@ -153,7 +153,8 @@ class RunClock : public Backend {
 // The child: the replay as main runs it in a window, with the viewer's keys;
 // at the end the state dump and the camera's notes go to runDir.
 [[noreturn]] void replayInTheWindow(const std::vector<Control>& controls, bool filming,
-                                    const std::vector<int64_t>& lookAt) {
+                                    const std::vector<int64_t>& lookAt,
+                                    const std::vector<std::string>& bindings = {}) {
     std::string error;
     if (!loadReplay({RECORDING, KAPLIX_VERSION, ""}, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -164,6 +165,15 @@ class RunClock : public Backend {
     setup.width = MINIMUM_WINDOW_WIDTH;
     setup.height = MINIMUM_WINDOW_HEIGHT;
     setup.gamepad = false;
+    for (const std::string& text : bindings) {
+        KeyBinding binding;
+        std::string why, part;
+        if (!parseKeyBinding(text, binding, why, part)) {
+            std::fprintf(stderr, "%s: %s\n", text.c_str(), why.c_str());
+            std::exit(3);
+        }
+        setup.bindings.push_back(binding);
+    }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Backend* window = createWindowBackend(setup, error);
     if (!window) {
@@ -215,9 +225,11 @@ class ReplayControls : public ::testing::Test {
     // The run replayed to its end with the viewer's keys, the flashes
     // counted when filming.
     Replayed replay(const std::vector<Control>& controls, bool filming = false,
-                    const std::vector<int64_t>& lookAt = {}) {
+                    const std::vector<int64_t>& lookAt = {},
+                    const std::vector<std::string>& bindings = {}) {
         std::filesystem::remove(runDir + "/replayed.json");
-        EXPECT_EXIT(replayInTheWindow(controls, filming, lookAt), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(replayInTheWindow(controls, filming, lookAt, bindings),
+                    ::testing::ExitedWithCode(0), "");
         Replayed replayed;
         std::string state = readFile(runDir + "/replayed.json");
         if (state.empty()) {
@@ -284,6 +296,21 @@ TEST_F(ReplayControls, SpaceHoldsTheRunDimmedAndLetsItGoOnFromWhereItStood) {
     EXPECT_LT(replayed.looks[1].light, 0.6) << "held, it is dimmed";
     EXPECT_GT(replayed.looks[2].ink, replayed.looks[1].ink) << "four times the pace is named";
     EXPECT_EQ(replayed.looks[3].ink, replayed.looks[1].ink) << "the recorded pace is not";
+}
+
+// A replay takes no game input: bindings that give its keys to the game's
+// actions (or silence them) leave its controls as they are.
+TEST_F(ReplayControls, BindingsOnTheReplaysKeysLeaveItsControlsAlone) {
+    nlohmann::json headless = replayKaplix(RECORDING).state;
+    Replayed replayed = replay({press(300, SDL_SCANCODE_SPACE, SDLK_SPACE),
+                                press(500, SDL_SCANCODE_SPACE, SDLK_SPACE), eightTimesAt(701)},
+                               false, {}, {"Space kp5", "8 esc"});
+    int64_t held = at(replayed, 301);
+    EXPECT_NEAR(held, refreshStart(300), READ_GAP_NS);
+    EXPECT_EQ(at(replayed, 499), held);
+    EXPECT_NEAR(at(replayed, 700), refreshStart(500), READ_GAP_NS);
+    EXPECT_EQ(replayed.state, headless)
+        << "8 went eight times as fast rather than stopping the replay";
 }
 
 TEST_F(ReplayControls, AFasterSpeedReachesALaterPointInTheSameRefreshesAndTheSameEnd) {

@@ -1,6 +1,7 @@
 // The first window against the screens players have: it must fit what the
 // panels leave free, and say so when it cannot be as large as asked.
 #include "backends/window/window_fit.h"
+#include "backends/window/window_present.h"
 #include "window_support.h"
 
 namespace {
@@ -120,3 +121,48 @@ TEST(WindowScale, IntegerShowsWholeDotsOnlyWithBlackAround) {
 }
 
 } // namespace
+
+namespace {
+
+struct ClickPlaceCase {
+    const char* what;
+    SDL_Point points, pixels; // the window's size in points and in drawn pixels
+    PictureScale scale;
+    SDL_Point click;                // in points, as SDL's mouse events give it
+    std::optional<SDL_Point> drawn; // the pixel of the 320 x 200 screen
+};
+
+// A HiDPI window draws more pixels than it has points: at an integer scale
+// the picture's whole multiple, and so its place, is that of the pixels.
+// clang-format off
+const ClickPlaceCase CLICK_PLACES[] = {
+    {"1:1 top left",               {960, 720},  {960, 720},   PictureScale::Sharp,   {0, 0},     SDL_Point{0, 0}},
+    {"1:1 bottom right",           {960, 720},  {960, 720},   PictureScale::Sharp,   {959, 719}, SDL_Point{319, 199}},
+    {"2x integer top left",        {500, 400},  {1000, 800},  PictureScale::Integer, {10, 20},   SDL_Point{0, 0}},
+    {"2x integer left of it",      {500, 400},  {1000, 800},  PictureScale::Integer, {9, 20},    std::nullopt},
+    {"2x integer middle",          {500, 400},  {1000, 800},  PictureScale::Integer, {250, 200}, SDL_Point{160, 100}},
+    {"2x integer bottom right",    {500, 400},  {1000, 800},  PictureScale::Integer, {489, 379}, SDL_Point{319, 199}},
+    {"2x integer filled",          {640, 480},  {1280, 960},  PictureScale::Integer, {320, 240}, SDL_Point{160, 100}},
+    {"2x integer x5 top left",     {1000, 700}, {2000, 1400}, PictureScale::Integer, {100, 50},  SDL_Point{0, 0}},
+    {"2x integer x5 bottom right", {1000, 700}, {2000, 1400}, PictureScale::Integer, {899, 649}, SDL_Point{319, 199}},
+    {"2x integer x5 below it",     {1000, 700}, {2000, 1400}, PictureScale::Integer, {500, 650}, std::nullopt},
+    {"2x sharp middle",            {700, 500},  {1400, 1000}, PictureScale::Sharp,   {350, 250}, SDL_Point{160, 100}},
+    {"2x sharp left edge",         {700, 500},  {1400, 1000}, PictureScale::Sharp,   {16, 250},  SDL_Point{0, 100}},
+    {"2x sharp on the bar",        {700, 500},  {1400, 1000}, PictureScale::Sharp,   {15, 250},  std::nullopt},
+};
+// clang-format on
+
+} // namespace
+
+TEST(WindowScale, AClickFallsWhereThePictureIsInTheWindowsPixels) {
+    for (const ClickPlaceCase& c : CLICK_PLACES) {
+        SCOPED_TRACE(c.what);
+        std::optional<SDL_Point> at =
+            screenPointAt(c.click.x, c.click.y, c.points, c.pixels, c.scale);
+        ASSERT_EQ(at.has_value(), c.drawn.has_value());
+        if (at) {
+            EXPECT_EQ(at->x, c.drawn->x);
+            EXPECT_EQ(at->y, c.drawn->y);
+        }
+    }
+}

@@ -6,7 +6,10 @@
 #include "state/screen_layout.h"
 #include "window_support.h"
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +161,76 @@ TEST_F(WindowOverlayTest, F1ShowsTheKeyHelpHoldingTheGameUntilAnyKey) {
     pushKey(SDL_SCANCODE_F1, SDLK_F1);
     EXPECT_FALSE(keyPending());
     EXPECT_FALSE(windowKeyHelpShown());
+}
+
+namespace {
+
+KeyBinding bound(const char* text) {
+    KeyBinding binding{};
+    std::string why, part;
+    EXPECT_TRUE(parseKeyBinding(text, binding, why, part)) << why;
+    return binding;
+}
+
+std::vector<std::string> helpLines() {
+    std::vector<std::string> lines;
+    std::string help = keyHelp();
+    for (size_t from = 0; from <= help.size();) {
+        size_t end = std::min(help.find('\n', from), help.size());
+        lines.push_back(help.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+// The key help names the keys that press each of the game's keys now: the
+// default binding's Right Ctrl, a player's own, and not a key bound away.
+TEST(KeyHelp, NamesTheKeysBoundForEachAction) {
+    const struct {
+        const char* what;
+        std::vector<const char*> bindings;
+        std::vector<const char*> lines, notLines;
+    } cases[] = {
+        {"the default binding",
+         {DEFAULT_BINDING},
+         {"  Keypad 5, Right Ctrl  turn", "  Left, Right  move the piece", "  Space, Down  drop",
+          "  R           start again", "  Enter       start a game"},
+         {}},
+        {"no bindings", {}, {"  Keypad 5    turn"}, {"  Keypad 5, Right Ctrl  turn"}},
+        {"a player's own",
+         {"X kp5", "Space none", "Left Shift space", "Z left", "Keypad 5 q"},
+         {"  X           turn", "  Left Shift, Down  drop", "  Left, Z, Right  move the piece",
+          "  Q, Keypad 5  quit"},
+         {"  Space, Down  drop"}},
+        {"an action left without a key", {"Up none"}, {"  no key      next level"}, {}},
+        {"more keys than a line holds",
+         {"A kp5", "B kp5", "C kp5", "D kp5", "E kp5", "Left Ctrl kp5", "Left Alt kp5"},
+         {"  Keypad 5, A, B, C, D, E, Left Ctrl,", "  Left Alt    turn"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<KeyBinding> bindings;
+        for (const char* text : c.bindings)
+            bindings.push_back(bound(text));
+        setKeyBindings(bindings);
+        std::vector<std::string> lines = helpLines();
+        for (const char* line : c.lines)
+            EXPECT_TRUE(hasLine(lines, line)) << line << "\n" << keyHelp();
+        for (const char* line : c.notLines)
+            EXPECT_FALSE(hasLine(lines, line)) << line;
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), 40u) << line;
+        // The picture's 200 rows hold 20 lines of the font.
+        EXPECT_LE(lines.size(), 20u);
+    }
+    setKeyBindings({});
 }
 
 namespace {

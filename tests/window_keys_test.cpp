@@ -3,6 +3,7 @@
 // clock as keypad 5 does.
 
 #include "backends/window/key_bindings.h"
+#include "backends/window/window_keys.h"
 #include "machine/key_repeat.h"
 #include "tests/window_support.h"
 
@@ -14,9 +15,11 @@
 namespace {
 
 constexpr KeyPress TURN = {SCAN_KEYPAD_5, 0};
-constexpr SDL_Keycode CYRILLIC_SHORT_I = 0x439; // й, where Q is
-constexpr SDL_Keycode CYRILLIC_KA = 0x43A;      // к, where R is
-constexpr SDL_Keycode CYRILLIC_HA = 0x445;      // х, where [ is
+constexpr SDL_Keycode CYRILLIC_SHORT_I = 0x439;  // й, where Q is
+constexpr SDL_Keycode CYRILLIC_KA = 0x43A;       // к, where R is
+constexpr SDL_Keycode CYRILLIC_HA = 0x445;       // х, where [ is
+constexpr SDL_Keycode GREEK_ALPHA = 0x3B1;       // α, where A is
+constexpr SDL_Keycode GREEK_FINAL_SIGMA = 0x3C2; // ς, where W is
 
 // SDL sends the text a key types right after the key.
 void pushText(const char* text) {
@@ -86,6 +89,14 @@ const LayoutCase LAYOUT_CASES[] = {
     {"Russian Caps Lock й",  SDL_SCANCODE_Q, CYRILLIC_SHORT_I, KMOD_CAPS, "Й", {0, 'Q'}},
     {"Russian к",            SDL_SCANCODE_R, CYRILLIC_KA, KMOD_NONE,  "к",  {0, 'r'}},
     {"Russian х where [ is", SDL_SCANCODE_LEFTBRACKET, CYRILLIC_HA, KMOD_NONE, "х", {26, '['}},
+    // The Greek layout's Q types ';': the letter keys before it told the
+    // window that the layout is not a Latin one.
+    {"Greek α",              SDL_SCANCODE_A, GREEK_ALPHA, KMOD_NONE, "α", {0, 'a'}},
+    {"Greek ; where Q is",   SDL_SCANCODE_Q, SDLK_SEMICOLON, KMOD_NONE, ";", {0, 'q'}},
+    {"Greek Shift+: where Q is", SDL_SCANCODE_Q, SDLK_SEMICOLON, KMOD_LSHIFT, ":", {SCAN_Q, 'Q'}},
+    {"Greek ς where W is",   SDL_SCANCODE_W, GREEK_FINAL_SIGMA, KMOD_NONE, "ς", {0, 'w'}},
+    {"Greek ; where ; is",   SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, KMOD_NONE, ";", {39, ';'}},
+    {"US q after Greek",     SDL_SCANCODE_Q, SDLK_q, KMOD_NONE,   "q",  {SCAN_Q, 'q'}},
 };
 // clang-format on
 
@@ -102,6 +113,52 @@ TEST_F(WindowKeysTest, EachLayoutsKeysReachTheGameAsTheTableHasThem) {
         EXPECT_EQ(presses[0].scan, c.press.scan);
         EXPECT_EQ(presses[0].character, c.press.character);
     }
+}
+
+// On a Latin layout a letter's place that types a punctuation mark is not
+// taken for the letter of its place: AZERTY's M place types ','.
+TEST_F(WindowKeysTest, ALatinLayoutsPunctuationOnALettersPlaceIsNoLetter) {
+    pushKey(SDL_SCANCODE_E, SDLK_e);
+    pushText("e");
+    pushKey(SDL_SCANCODE_M, SDLK_COMMA);
+    pushText(",");
+    std::vector<KeyPress> presses = pressesSoFar();
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].character, 'e');
+}
+
+// A replay's viewer presses its controls, never the game's keys: no binding
+// changes them, and another alphabet's Q is the Q key.
+TEST_F(WindowKeysTest, AReplaysKeysAreTheKeysThemselvesWhateverTheBindings) {
+    setKeyBindings({bound("Space kp5"), bound("R none"), bound("4 esc")});
+    const struct {
+        const char* what;
+        SDL_Scancode position;
+        SDL_Keycode symbol;
+        KeyPress game, replay;
+    } cases[] = {
+        {"Space bound", SDL_SCANCODE_SPACE, SDLK_SPACE, TURN, {SCAN_SPACE, ' '}},
+        {"4 bound", SDL_SCANCODE_4, SDLK_4, {SCAN_ESC, CHARACTER_ESC}, {5, '4'}},
+        {"Russian й", SDL_SCANCODE_Q, CYRILLIC_SHORT_I, {0, 'q'}, {SCAN_Q, 'q'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Keysym key{};
+        key.scancode = c.position;
+        key.sym = c.symbol;
+        for (KeysFor keysFor : {KeysFor::Game, KeysFor::Replay}) {
+            std::optional<KeyPress> press = translateKey(key, keysFor);
+            KeyPress expected = keysFor == KeysFor::Game ? c.game : c.replay;
+            ASSERT_TRUE(press.has_value());
+            EXPECT_EQ(press->scan, expected.scan);
+            EXPECT_EQ(press->character, expected.character);
+        }
+    }
+    SDL_Keysym silenced{};
+    silenced.scancode = SDL_SCANCODE_R;
+    silenced.sym = SDLK_r;
+    EXPECT_FALSE(translateKey(silenced, KeysFor::Game).has_value());
+    EXPECT_TRUE(translateKey(silenced, KeysFor::Replay).has_value());
 }
 
 // A key whose text is awaited keeps its place among the keys after it.

@@ -1,6 +1,7 @@
 // The window's place kept from one quit to the next start: written at the
 // quit, restored where it still fits, a damaged or stale one passed over.
 #include "backends/window/window_place.h"
+#include "machine/restart.h"
 #include "window_support.h"
 
 #include <fstream>
@@ -159,3 +160,49 @@ TEST(WindowPlace, TheQuitKeepsThePlace) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr char STARTED_AGAIN[] = "KAPLIX_TEST_PLACE_STARTED_AGAIN";
+
+// The run started again: its window opens where the one before left off,
+// and the place handed on is taken once.
+[[noreturn]] void openAsStartedAgain() {
+    unsetenv(STARTED_AGAIN);
+    WindowSetup setup;
+    setup.restorePlace = false; // as --window-size would have it
+    if (!startWindow(setup))
+        std::_Exit(2);
+    Opened opened = openedWindow();
+    std::fprintf(stderr, "opened at %d,%d %dx%d%s\n", opened.x, opened.y, opened.width,
+                 opened.height,
+                 std::getenv("KAPLIX_RESTART_WINDOW_PLACE") ? ", still handed on" : "");
+    std::_Exit(0);
+}
+
+// The run before: its window moved and resized, then R.
+[[noreturn]] void restartFromAMovedWindow() {
+    setenv(STARTED_AGAIN, "1", 1);
+    static char name[] = "kaplix_window_tests";
+    static char filter[] = "--gtest_filter=WindowPlace.ARunStartedAgain*";
+    static char* argv[] = {name, filter, nullptr};
+    keepCommandLine(argv);
+    if (!startWindow())
+        std::_Exit(2);
+    SDL_SetWindowPosition(gameWindow(), 20, 30);
+    SDL_SetWindowSize(gameWindow(), 640, 480);
+    waitNextRetrace();
+    restartProgram();
+}
+
+} // namespace
+
+// A replay's R runs the program again: the new window takes the old one's
+// place and size, not the command line's or the file's.
+TEST(WindowPlace, ARunStartedAgainOpensWhereTheWindowWas) {
+    if (std::getenv(STARTED_AGAIN))
+        openAsStartedAgain();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(restartFromAMovedWindow(), ::testing::ExitedWithCode(0),
+                "opened at 20,30 640x480\n$");
+}

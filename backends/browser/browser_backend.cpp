@@ -42,6 +42,7 @@
 #include "backends/presentation/flash_limiter.h"
 #include "backends/presentation/title_buttons.h"
 #include "machine/backend.h"
+#include "machine/pc_keys.h"
 #include "machine/text_screen.h"
 #include "machine/timing.h"
 
@@ -572,6 +573,13 @@ Backend* createBrowserBackend(const BrowserSetup& setup) {
         livePage->pauseByViewer(replayPaused);
     }
     return livePage;
+}
+
+// Whether the keyboard's letter keys type another alphabet, as the browser's
+// layout map tells it (see noteLayoutAlphabet); never called by a browser
+// that does not tell.
+extern "C" EMSCRIPTEN_KEEPALIVE void kaplix_layout_alphabet(bool another) {
+    noteLayoutAlphabet(another);
 }
 
 // The page's pagehide: the page is left, perhaps without being hidden first.

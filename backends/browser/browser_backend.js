@@ -332,3 +332,35 @@ Module['kaplixReadFile'] = (path) => {
     return null;
   }
 };
+
+// The keyboard's layout, where the browser tells it: on one whose letter keys
+// type another alphabet, a letter's key that types a punctuation mark counts
+// as that letter's key from the first press. Elsewhere the letter keys
+// pressed tell it. The answer may come before the program can take it.
+let layoutOfAnotherAlphabet = null;
+function tellTheLayout() {
+  if (layoutOfAnotherAlphabet !== null && runtimeInitialized && !ABORT)
+    Module['_kaplix_layout_alphabet'](layoutOfAnotherAlphabet ? 1 : 0);
+}
+Module['preRun'] = Module['preRun'].concat(() => {
+  const started = Module['onRuntimeInitialized'];
+  Module['onRuntimeInitialized'] = () => {
+    if (started)
+      started();
+    tellTheLayout();
+  };
+  const keyboard = navigator.keyboard;
+  if (!keyboard || !keyboard.getLayoutMap)
+    return;
+  keyboard.getLayoutMap().then((map) => {
+    let latin = false;
+    let another = false;
+    for (let letter = 0; letter < 26; letter++) {
+      const typed = map.get('Key' + String.fromCharCode(65 + letter)) || '';
+      latin = latin || /^[a-z]$/i.test(typed);
+      another = another || (typed.length === 1 && typed.charCodeAt(0) >= 0x80);
+    }
+    layoutOfAnotherAlphabet = another && !latin;
+    tellTheLayout();
+  }, () => {});
+});

@@ -88,15 +88,22 @@ std::optional<KeyPress> translateBrowserKey(const char* code, const char* key, b
     // The browser has already applied Shift and Caps Lock to what a key types.
     if (typed.size() == 1 &&
         ((typed[0] >= 'a' && typed[0] <= 'z') || (typed[0] >= 'A' && typed[0] <= 'Z'))) {
+        noteLayoutAlphabet(false);
         bool upper = typed[0] <= 'Z';
         return letterPress((upper ? typed[0] - 'A' : typed[0] - 'a'), upper);
     }
     // A layout whose letter keys type no Latin letters (Cyrillic, Greek) would
     // leave the game without letters: those keys type the letter of their
     // place. A single character of more than one byte is such a letter; a
-    // named key (Shift, Dead) or a Latin punctuation mark is not.
+    // named key (Shift, Dead) or a Latin punctuation mark is not, but on such
+    // a layout a letter's key that types one (the Greek ';' where Q is) is
+    // that letter's key too.
+    bool letterPlace = usage >= USAGE_A && usage <= USAGE_Z;
     bool foreignLetter = typed.size() > 1 && static_cast<unsigned char>(typed[0]) >= 0x80;
-    if (foreignLetter && usage >= USAGE_A && usage <= USAGE_Z)
+    if (foreignLetter && letterPlace)
+        noteLayoutAlphabet(true);
+    bool mark = typed.size() == 1 && typed[0] > ' ' && typed[0] < 127;
+    if (letterPlace && (foreignLetter || (mark && layoutOfAnotherAlphabet())))
         return placeLetterPress(usage - USAGE_A, shift, shift);
     // A keypad digit types its digit with Num Lock on, and names a cursor key
     // (Home, ArrowUp) with it off.

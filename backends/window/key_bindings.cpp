@@ -68,3 +68,7 @@ const KeyBinding* findKeyBinding(int hostKey) {
             return &*binding;
     return nullptr;
 }
+
+const std::vector<KeyBinding>& keyBindings() {
+    return activeBindings;
+}

@@ -27,3 +27,5 @@ bool parseKeyBinding(const std::string& text, KeyBinding& binding, std::string& 
 void setKeyBindings(const std::vector<KeyBinding>& bindings);
 // Called by translateKey for every host key press; nullptr when it is unbound.
 const KeyBinding* findKeyBinding(int hostKey);
+// The bindings in force, in their order, for the key help to name.
+const std::vector<KeyBinding>& keyBindings();

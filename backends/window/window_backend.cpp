@@ -19,11 +19,13 @@
 #include "backends/window/window_keys.h"
 #include "backends/window/window_place.h"
 #include "backends/window/window_present.h"
+#include "backends/window/window_repeat_rate.h"
 #include "backends/window/window_screenshot.h"
 #include "backends/window/window_test_hooks.h"
 #include "machine/backend.h"
 #include "machine/named_files.h"
 #include "machine/quoted.h"
+#include "machine/restart.h"
 #include "machine/timing.h"
 
 #include <SDL.h>
@@ -45,6 +47,9 @@ constexpr int64_t CURSOR_REST_NS = 2 * NS_PER_SECOND;
 constexpr size_t KEPT_PLACE_BYTES = 256;
 // A count of a few digits.
 constexpr size_t GAMES_STARTED_BYTES = 32;
+// The place of the window of the run that a restart replaced, handed on to
+// the run started again (see rememberPlace).
+constexpr const char* RESTART_PLACE_VARIABLE = "KAPLIX_RESTART_WINDOW_PLACE";
 // The longest single wait, so that a signal is seen soon even if the event
 // wait does not wake for it.
 constexpr int WAIT_SLICE_MS = 250;
@@ -167,18 +172,22 @@ class WindowBackend : public Backend {
     }
 
     // At the quit (or when the window is closed by its owner): a failed
-    // write costs the next start its place and nothing else.
+    // write costs the next start its place and nothing else. A run started
+    // again in place of this one (a replay's R) opens its window where this
+    // one is, whatever its command line or the file say.
     void rememberPlace() {
-        if (placeFile_.empty() || displayGone)
+        if (placeRemembered_ || displayGone)
             return;
+        placeRemembered_ = true;
         noteWindowedPlace();
         WindowPlace place = windowed_;
         place.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (restartUnderWay())
+            setenv(RESTART_PLACE_VARIABLE, formatWindowPlace(place).c_str(), 1);
         std::string why;
-        if (!replaceFile(placeFile_, formatWindowPlace(place), why))
+        if (!placeFile_.empty() && !replaceFile(placeFile_, formatWindowPlace(place), why))
             std::fprintf(stderr, "kaplix: cannot keep the window's place in %s: %s\n",
                          escaped(placeFile_).c_str(), why.c_str());
-        placeFile_.clear();
     }
     std::chrono::steady_clock::time_point lastPresent() const { return lastPresent_; }
     const std::string& hintShown() const { return presenter_->hintShown(); }
@@ -311,6 +320,9 @@ class WindowBackend : public Backend {
         case SDL_WINDOWEVENT:
             handleWindowEvent(event.window.event);
             break;
+        case SDL_KEYMAPCHANGED:
+            lookAtLayout();
+            break;
         default:
             // A pad's buttons are keys too: a paused machine takes none.
             if (!paused_)
@@ -332,16 +344,15 @@ class WindowBackend : public Backend {
     void handleClick(int x, int y) {
         if (paused_ || shown_.text || shown_.awaiting != Awaiting::TitleMenu)
             return;
-        int width = 0, height = 0;
-        SDL_GetWindowSize(window_, &width, &height);
-        SDL_Rect picture = pictureRect(width, height, presenter_->scale());
-        if (picture.w <= 0 || picture.h <= 0 || x < picture.x || y < picture.y)
+        SDL_Point points{0, 0};
+        SDL_GetWindowSize(window_, &points.x, &points.y);
+        SDL_Point pixels = presenter_->drawnSize();
+        if (pixels.x <= 0 || pixels.y <= 0)
+            pixels = points;
+        std::optional<SDL_Point> at = screenPointAt(x, y, points, pixels, presenter_->scale());
+        if (!at)
             return;
-        int screenX =
-            static_cast<int>(static_cast<int64_t>(x - picture.x) * SCREEN_WIDTH / picture.w);
-        int screenY =
-            static_cast<int>(static_cast<int64_t>(y - picture.y) * SCREEN_HEIGHT / picture.h);
-        if (std::optional<KeyPress> press = titleButtonPress(screenX, screenY))
+        if (std::optional<KeyPress> press = titleButtonPress(at->x, at->y))
             pushKeyPress(*press);
     }
 
@@ -372,8 +383,10 @@ class WindowBackend : public Backend {
             }
             return;
         }
-        std::optional<KeyPress> press = translateKey(key);
-        bool bound = findKeyBinding(key.scancode) != nullptr;
+        // A replay takes no game input: its controls are the keys themselves.
+        KeysFor keysFor = replaying_ ? KeysFor::Replay : KeysFor::Game;
+        std::optional<KeyPress> press = translateKey(key, keysFor);
+        bool bound = !replaying_ && findKeyBinding(key.scancode) != nullptr;
         if (bound && repeat)
             return;
         if (paused_) {
@@ -399,9 +412,9 @@ class WindowBackend : public Backend {
         // and again.
         if (repeat && replaying_)
             return;
-        if (bound && !replaying_)
+        if (bound)
             holdKey(key.scancode, *press, now());
-        if (awaitsTypedText(key))
+        if (awaitsTypedText(key, keysFor))
             awaited_ = press;
         else
             pushKeyPress(*press);
@@ -528,6 +541,7 @@ class WindowBackend : public Backend {
     int64_t nextEventRead_ = 0;
     std::chrono::steady_clock::time_point lastPresent_;
     std::string placeFile_;
+    bool placeRemembered_ = false;
     WindowPlace windowed_;
     std::string hintsFile_;
     int gamesStarted_ = 0;
@@ -608,10 +622,26 @@ std::optional<WindowPlace> keptPlace(const WindowSetup& setup) {
     return std::nullopt;
 }
 
-// The window opens on the first display, centred in what its panels leave
-// free; a display that cannot tell its usable area gets the size as asked.
+// The place the run this one started again from handed on, taken once: a
+// program this one starts has a place of its own.
+std::optional<WindowPlace> restartedPlace() {
+    const char* handed = std::getenv(RESTART_PLACE_VARIABLE);
+    if (!handed)
+        return std::nullopt;
+    WindowPlace place;
+    bool understood = parseWindowPlace(handed, place);
+    unsetenv(RESTART_PLACE_VARIABLE);
+    return understood ? std::optional<WindowPlace>(place) : std::nullopt;
+}
+
+// The window opens where the run it replaces had it, else on the first
+// display, centred in what its panels leave free; a display that cannot tell
+// its usable area gets the size as asked.
 SDL_Window* createWindow(const WindowSetup& setup, WindowPlace& windowed) {
-    if (std::optional<WindowPlace> kept = keptPlace(setup)) {
+    std::optional<WindowPlace> kept = restartedPlace();
+    if (!kept)
+        kept = keptPlace(setup);
+    if (kept) {
         windowed = *kept;
         Uint32 flags =
             SDL_WINDOW_RESIZABLE | (kept->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -680,6 +710,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     }
 
     setKeyBindings(setup.bindings);
+    lookAtLayout();
     const char* noGamepad = nullptr;
     if (setup.gamepad && !startGamepads(noGamepad))
         std::fprintf(stderr, "kaplix: no gamepads: %s\n", noGamepad);
@@ -701,6 +732,7 @@ Backend* createWindowBackend(const WindowSetup& setup, std::string& error) {
     presenter->limitFlashes(setup.reducedFlashing ? FlashSetting::Reduced : FlashSetting::General);
     presenter->scaleBy(setup.scale);
     watchTheWindow(window);
+    repeatOnSchedule(desktopRepeat(window).value_or(RepeatSchedule{}));
     return new WindowBackend(window, std::move(presenter), setup.pauseOnFocusLoss, setup.placeFile,
                              windowed, setup.hintsFile, setup.timeOfDay);
 }

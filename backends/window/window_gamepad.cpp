@@ -1,4 +1,5 @@
 #include "backends/window/window_gamepad.h"
+#include "backends/window/window_held_keys.h"
 
 #include "machine/backend.h"
 #include "machine/key_repeat.h"
@@ -55,7 +56,7 @@ void setHeld(Direction& direction, bool& source, bool held, int64_t ns) {
     source = held;
     if (!wasHeld && direction.held()) {
         pushKeyPress(direction.press);
-        direction.repeat.start(ns);
+        direction.repeat.start(ns, heldKeySchedule());
     }
 }
 

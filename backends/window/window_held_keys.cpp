@@ -15,13 +15,22 @@ struct HeldKey {
 };
 
 std::vector<HeldKey> heldKeys;
+RepeatSchedule schedule;
 
 } // namespace
+
+void repeatOnSchedule(RepeatSchedule desktops) {
+    schedule = desktops;
+}
+
+RepeatSchedule heldKeySchedule() {
+    return schedule;
+}
 
 void holdKey(int scancode, KeyPress press, int64_t ns) {
     letGoKey(scancode);
     HeldKey held{scancode, press, {}};
-    held.repeat.start(ns);
+    held.repeat.start(ns, schedule);
     heldKeys.push_back(held);
 }
 

@@ -4,10 +4,16 @@
 // keys at its own pace, so the window drops the host's repeats of a bound key.
 #pragma once
 
+#include "machine/key_repeat.h"
 #include "machine/machine.h"
 
 #include <cstdint>
 
+// Called by the window backend when it starts: the desktop's delay and rate
+// where the window can tell them, else the fixed ones. Held pad directions
+// repeat on the same schedule.
+void repeatOnSchedule(RepeatSchedule schedule);
+RepeatSchedule heldKeySchedule();
 // Called by the window backend when a bound key's press reaches the game.
 void holdKey(int scancode, KeyPress press, int64_t ns);
 // Called by the window backend when a key goes up.

@@ -16,8 +16,10 @@ constexpr int GAMES_WITH_TITLE_HINT = 3;
 // none. newcomer: fewer than GAMES_WITH_TITLE_HINT games started so far.
 const char* overlayHint(Awaiting awaiting, bool newcomer);
 
-// The key help's lines, each short enough for the picture's width.
-const char* keyHelp();
+// The key help's lines, each short enough for the picture's width, naming
+// the host keys that press each of the game's keys now: the player's
+// bindings (key_bindings.h) counted, a key bound away left out.
+std::string keyHelp();
 
 // The count of games started, as kept in its small file between runs
 // (beside the window's place, never in the config file). A file that is

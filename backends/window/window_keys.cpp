@@ -15,39 +15,74 @@ bool typesALatinLetter(const SDL_Keysym& key) {
     return key.sym >= SDLK_a && key.sym <= SDLK_z;
 }
 
+bool isLetterPlace(SDL_Scancode place) {
+    return place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z;
+}
+
+bool isAnotherLetter(SDL_Keycode sym) {
+    return sym >= 128 && !(sym & SDLK_SCANCODE_MASK);
+}
+
 // A layout whose letter keys type no Latin letters (Cyrillic, Greek): SDL
 // gives such a key the letter's code point.
 bool typesAnotherLetter(const SDL_Keysym& key) {
-    return key.sym >= 128 && !(key.sym & SDLK_SCANCODE_MASK) && key.scancode >= SDL_SCANCODE_A &&
-           key.scancode <= SDL_SCANCODE_Z;
+    return isAnotherLetter(key.sym) && isLetterPlace(key.scancode);
+}
+
+// A letter's place that types no letter (the Greek ';' where Q is) on a
+// layout of another alphabet; on a Latin one (AZERTY's ',' where M is) the
+// key stays what it was.
+bool typesThePlacesLetter(const SDL_Keysym& key) {
+    return typesAnotherLetter(key) || (isLetterPlace(key.scancode) && layoutOfAnotherAlphabet());
+}
+
+const KeyBinding* bindingFor(const SDL_Keysym& key, KeysFor keysFor) {
+    return keysFor == KeysFor::Game ? findKeyBinding(key.scancode) : nullptr;
 }
 
 } // namespace
 
-std::optional<KeyPress> translateKey(const SDL_Keysym& key) {
-    if (const KeyBinding* bound = findKeyBinding(key.scancode))
+std::optional<KeyPress> translateKey(const SDL_Keysym& key, KeysFor keysFor) {
+    if (const KeyBinding* bound = bindingFor(key, keysFor))
         return bound->press;
     bool shift = (key.mod & KMOD_SHIFT) != 0;
     bool upper = shift != ((key.mod & KMOD_CAPS) != 0);
-    if (typesALatinLetter(key))
+    if (typesALatinLetter(key)) {
+        noteLayoutAlphabet(false);
         return letterPress(key.sym - SDLK_a, upper);
+    }
     if (typesAnotherLetter(key))
-        return placeLetterPress(key.scancode - SDL_SCANCODE_A, upper, shift);
+        noteLayoutAlphabet(true);
+    if (typesThePlacesLetter(key))
+        return placeLetterPress(key.scancode - SDL_SCANCODE_A, upper,
+                                shift || keysFor == KeysFor::Replay);
     return positionPress(key.scancode, shift, (key.mod & KMOD_NUM) != 0);
 }
 
 // The digit row and the punctuation keys: SDL names the digit row's keys by
 // their digits on every layout, so only the text tells a shifted AZERTY
 // digit from a US symbol.
-bool awaitsTypedText(const SDL_Keysym& key) {
-    if (findKeyBinding(key.scancode) || typesALatinLetter(key) || typesAnotherLetter(key))
+bool awaitsTypedText(const SDL_Keysym& key, KeysFor keysFor) {
+    if (bindingFor(key, keysFor) || typesALatinLetter(key) || typesThePlacesLetter(key))
         return false;
-    std::optional<KeyPress> press = translateKey(key);
+    std::optional<KeyPress> press = translateKey(key, keysFor);
     return press && press->character > ' ' && press->character < 127;
 }
 
 KeyPress withTypedText(KeyPress press, const char* text) {
     return std::strlen(text) == 1 ? withTypedDigit(press, text[0]) : press;
+}
+
+// Latin, unless no letter key of the key map types a Latin letter and some
+// type another alphabet's.
+void lookAtLayout() {
+    bool latin = false, another = false;
+    for (int place = SDL_SCANCODE_A; place <= SDL_SCANCODE_Z; place++) {
+        SDL_Keycode sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(place));
+        latin = latin || (sym >= SDLK_a && sym <= SDLK_z);
+        another = another || isAnotherLetter(sym);
+    }
+    noteLayoutAlphabet(another && !latin);
 }
 
 bool togglesFullscreen(const SDL_Keysym& key) {

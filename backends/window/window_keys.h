@@ -11,14 +11,24 @@
 #include <SDL.h>
 #include <optional>
 
+// Who the keys are for: the game, or a replay's viewer. A replay takes no
+// game input, so its controls (Space, the digits, R, Q, Esc) are the keys
+// themselves whatever the bindings say, and a letter of another alphabet is
+// the letter key of its place.
+enum class KeysFor { Game, Replay };
+
 // Nothing for keys the PC keyboard buffer never sees (modifiers alone).
-std::optional<KeyPress> translateKey(const SDL_Keysym& key);
+std::optional<KeyPress> translateKey(const SDL_Keysym& key, KeysFor keysFor);
 // True for a key whose character the layout may make a digit: the window
 // then holds its press for the text that SDL sends after the key (see
 // withTypedText), as far as that comes before the window next waits.
-bool awaitsTypedText(const SDL_Keysym& key);
+bool awaitsTypedText(const SDL_Keysym& key, KeysFor keysFor);
 // The press of such a key once its text has come.
 KeyPress withTypedText(KeyPress press, const char* text);
+// Called by the window backend when it starts and whenever the desktop's
+// layout changes: whether the layout's letter keys type another alphabet, as
+// SDL's key map tells (see noteLayoutAlphabet).
+void lookAtLayout();
 // These keys belong to the window, not to the game: Alt+Enter and F11 toggle
 // fullscreen, F12 saves a screenshot (with Shift, the bare picture), Pause
 // holds the machine until the next key, F1 shows the key help (a key the game

@@ -4,6 +4,7 @@
 
 #include "machine/text_font.h"
 #include "machine/timing.h"
+#include "machine/word_wrap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,11 +81,17 @@ void drawText(uint32_t* pixels, int width, int scale, const char* label, size_t 
     }
 }
 
+// The letters a label has room for across a frame this wide, with its shadow.
+size_t labelColumns(int width) {
+    int scale = labelScale(width);
+    return static_cast<size_t>(std::max(1, (width - scale) / (TEXT_GLYPH_WIDTH * scale)));
+}
+
 // A label centred across with its middle at centreY.
 void drawLabel(uint32_t* pixels, int width, const char* label, int centreY) {
     int scale = labelScale(width);
-    int fits = (width - scale) / (TEXT_GLYPH_WIDTH * scale);
-    int length = std::min(static_cast<int>(std::strlen(label)), fits);
+    int length =
+        std::min(static_cast<int>(std::strlen(label)), static_cast<int>(labelColumns(width)));
     drawText(pixels, width, scale, label, length, (width - length * TEXT_GLYPH_WIDTH * scale) / 2,
              centreY - TEXT_GLYPH_HEIGHT * scale / 2);
 }
@@ -223,6 +230,21 @@ SDL_Rect pictureRect(int width, int height, PictureScale scale) {
     rect.x = (width - rect.w) / 2;
     rect.y = (height - rect.h) / 2;
     return rect;
+}
+
+std::optional<SDL_Point> screenPointAt(int x, int y, SDL_Point points, SDL_Point pixels,
+                                       PictureScale scale) {
+    if (points.x <= 0 || points.y <= 0)
+        return std::nullopt;
+    // The pixel under the point's middle.
+    int64_t pixelX = (2 * static_cast<int64_t>(x) + 1) * pixels.x / (2 * points.x);
+    int64_t pixelY = (2 * static_cast<int64_t>(y) + 1) * pixels.y / (2 * points.y);
+    SDL_Rect picture = pictureRect(pixels.x, pixels.y, scale);
+    if (picture.w <= 0 || picture.h <= 0 || pixelX < picture.x || pixelY < picture.y ||
+        pixelX >= picture.x + picture.w || pixelY >= picture.y + picture.h)
+        return std::nullopt;
+    return SDL_Point{static_cast<int>((pixelX - picture.x) * SCREEN_WIDTH / picture.w),
+                     static_cast<int>((pixelY - picture.y) * SCREEN_HEIGHT / picture.h)};
 }
 
 void Presenter::showNotice(const std::string& notice, int64_t refresh) {
@@ -397,14 +419,17 @@ const uint32_t* Presenter::sourcePicture() {
         drawLabel(source_.data(), sourceWidth_, caption_.c_str(),
                   lineHeight(labelScale(sourceWidth_)) / 2 + labelScale(sourceWidth_));
     if (!notice_.empty()) {
-        // Line by line from the bottom up, each with room for its shadow.
-        int step = lineHeight(labelScale(sourceWidth_));
-        int centreY = sourceHeight_ - step / 2 - labelScale(sourceWidth_);
-        size_t end = notice_.size();
+        // Line by line from the bottom up, each with room for its shadow,
+        // a line too long for the picture broken between its words.
+        int scale = labelScale(sourceWidth_);
+        std::string notice = wrappedAtWords(notice_, labelColumns(sourceWidth_));
+        int step = lineHeight(scale);
+        int centreY = sourceHeight_ - step / 2 - scale;
+        size_t end = notice.size();
         while (end != std::string::npos && centreY > step / 2) {
-            size_t start = end == 0 ? std::string::npos : notice_.rfind('\n', end - 1);
+            size_t start = end == 0 ? std::string::npos : notice.rfind('\n', end - 1);
             size_t from = start == std::string::npos ? 0 : start + 1;
-            drawLabel(source_.data(), sourceWidth_, notice_.substr(from, end - from).c_str(),
+            drawLabel(source_.data(), sourceWidth_, notice.substr(from, end - from).c_str(),
                       centreY);
             centreY -= step;
             end = start;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ const uint8_t* frameIndices(const Frame& frame, std::vector<uint8_t>& page,
 
 // Where the picture goes in a window of the given size.
 SDL_Rect pictureRect(int width, int height, PictureScale scale);
+
+// Called by the window backend for a click at x, y in the window's points
+// (its size as SDL_GetWindowSize gives it): the pixel of the 320 x 200 screen
+// under it, the picture placed in the window's pixels (drawn, more of them
+// than points on a HiDPI screen) as the presenter places it; nothing beside
+// the picture.
+std::optional<SDL_Point> screenPointAt(int x, int y, SDL_Point points, SDL_Point pixels,
+                                       PictureScale scale);
 
 class Presenter {
   public:
@@ -75,6 +84,8 @@ class Presenter {
     // The hint over the picture as last presented, empty for none: for the tests.
     const std::string& hintShown() const { return hintShown_; }
     PictureScale scale() const { return scale_; }
+    // The window's size in pixels as last drawn; 0 x 0 before the first.
+    SDL_Point drawnSize() const { return {lastWidth_, lastHeight_}; }
     // The limiter still shows an older picture than the frame.
     bool holding() const { return limiter_.holding(); }
     // A short message (lines split by '\n') over the bottom of the picture

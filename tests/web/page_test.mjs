@@ -352,6 +352,20 @@ test('digits count as the layout types them, and a Cyrillic letter is Q in play 
   await typeUntil(page, [['KeyQ', 'Й', true]], () => window.kaplix.ended());
 });
 
+// The Greek layout's Q types ';' (':' with Shift): once the letter keys have
+// shown the layout is not a Latin one, that key is Q as a Cyrillic one is.
+test('on a Greek layout the key typing ; where Q is counts as Q', async () => {
+  const page = await open();
+  // The title takes keys once its fade is over.
+  await typeUntil(page, [['Digit3', '3', true]], () => window.kaplix.state().level === 3);
+  const options = await page.evaluate(() => JSON.stringify(window.kaplix.state().options));
+  await typeAsLayout(page, [['KeyF', 'φ']]);
+  await page.waitForFunction((was) => JSON.stringify(window.kaplix.state().options) !== was, {},
+    options);
+  await typeAsLayout(page, [['Enter', 'Enter']]);
+  await typeUntil(page, [['KeyA', 'α'], ['KeyQ', ':', true]], () => window.kaplix.ended());
+});
+
 test('the Pause key holds the game until the next key, which does nothing else', async () => {
   const page = await open();
   await pause(300);
