@@ -4,6 +4,7 @@
 
 #include "machine/host_files.h"
 #include "machine/file_services.h"
+#include "machine/page_prefault.h"
 
 #include "machine/linked_save.h"
 #include "machine/quoted.h"
@@ -118,10 +119,10 @@ int openRegularFile(const std::string& path, bool& found, std::string& error) {
     int fd = stepFails(FileStep::Opening, path)
                  ? -1
                  : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        error = escaped(path) + ": " + std::strerror(errno);
+    // Most places looked in do not have the name; the caller says where it
+    // looked, so nothing here is spent on saying why.
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return -1;
-    }
     found = true;
     int openError = errno;
     struct stat info;
@@ -150,8 +151,12 @@ bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
     size_t have = 0;
     bytes.clear();
     while (have <= limit) {
-        if (have == bytes.size())
-            bytes.resize(std::min(std::max(have * 2, step), limit + 1));
+        if (have == bytes.size()) {
+            size_t size = std::min(std::max(have * 2, step), limit + 1);
+            bytes.reserve(size);
+            prefaultRange(bytes.data() + have, size - have);
+            bytes.resize(size);
+        }
         ssize_t n = stepFails(FileStep::Reading, path)
                         ? -1
                         : ::read(fd, bytes.data() + have, bytes.size() - have);

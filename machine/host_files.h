@@ -32,7 +32,7 @@ const char* kindOf(mode_t mode);
 
 // Opens a regular file (or a link to one) for reading without ever waiting.
 // found tells a file that is not there from one that is there but cannot be
-// read; error says why in either case. The descriptor, or -1.
+// read; error says why in the second case only. The descriptor, or -1.
 int openRegularFile(const std::string& path, bool& found, std::string& error);
 
 // Reads to the end, or to limit bytes and one more so that a caller can tell

@@ -3,6 +3,7 @@
 
 #include "machine/backend.h"
 #include "machine/host_files.h"
+#include "machine/page_prefault.h"
 #include "machine/run.h"
 #include "machine/test_hooks.h"
 #include "machine/text_screen.h"
@@ -97,6 +98,7 @@ void useBackend(Backend* chosen) {
     clockReadsSincePoll = 0;
     otherCallSincePoll = true;
     lastTickRead = -1;
+    prefaultGlobals();
     std::memset(FrameBuffer, 0, sizeof FrameBuffer);
     std::memset(displayPalette, 0, sizeof displayPalette);
     textMode = true;

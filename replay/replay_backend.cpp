@@ -33,6 +33,11 @@ constexpr int64_t HOLD_GAP_NS = NS_PER_SECOND / 3;
 
 enum class Call { Clock, Wait, TimeOfDay };
 
+// A clock read one step late, as a late run of plain calls ends. Made with
+// the program, not on first use, so that a replay in a forked process takes
+// no guard and registers no exit handler for it.
+const RecordedOp LATE_BY_ONE{RecordedOp::Kind::Clock, false, false, 1, {}, 0};
+
 const char* callName(Call call) {
     return call == Call::Clock  ? "a clock read"
            : call == Call::Wait ? "a poll or wait"
@@ -214,7 +219,6 @@ class ReplayBackend : public Backend {
 
     // The next call's outcome: nullptr for a plain one.
     const RecordedOp* takeOp(Call call) {
-        static const RecordedOp LATE_BY_ONE{RecordedOp::Kind::Clock, false, false, 1, {}, 0};
         for (;;) {
             if (runLeft_ > 0) {
                 runLeft_--;
