@@ -74,9 +74,14 @@ function(kaplix_web_page)
     # The game loop blocks in its waits; Asyncify lets them yield to the page.
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=16384
-    # The program's start up (app/web_main.cpp) never waits: left as it is,
-    # the recording's reader in it is not rewritten for nothing.
-    -sASYNCIFY_REMOVE=kaplix_start
+    # What never waits is left as it is, not rewritten to unwind: the
+    # program's start up (app/web_main.cpp) and the recording's reader in it,
+    # and what runs at every refresh, the flash limiter and the frame taken
+    # for it. Allocating never waits either: no new-handler is ever set.
+    "-sASYNCIFY_REMOVE=kaplix_start,FlashLimiter::*,*BrowserBackend::takeFrame*,operator.new*"
+    # The page's wait (backends/browser/browser_backend.cpp) resumes the
+    # program from its animation frame itself.
+    -sASYNCIFY_IMPORTS=pageWait
     -sEXIT_RUNTIME=1
     -sENVIRONMENT=web
     # Fixed, so that a frame handed to the page stays where it is; room for

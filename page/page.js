@@ -46,20 +46,19 @@ function layOut() {
 
 // Each frame as it comes: the program hands over at most about one a frame
 // of the browser's.
-function paint(frame) {
-  if (canvas.width !== frame.width || canvas.height !== frame.height || framesPainted === 0) {
-    canvas.width = frame.width;
-    canvas.height = frame.height;
+function paint(bytes, width, height) {
+  if (canvas.width !== width || canvas.height !== height || framesPainted === 0) {
+    canvas.width = width;
+    canvas.height = height;
     layOut();
   }
   // A view of the program's own frame, which it changes only while it runs,
   // never while the page paints; made again only when the frame moves.
-  if (!image || image.data.buffer !== frame.bytes.buffer || imageOffset !== frame.bytes.byteOffset
-      || image.width !== frame.width || image.height !== frame.height) {
-    const pixels = new Uint8ClampedArray(frame.bytes.buffer, frame.bytes.byteOffset,
-                                         frame.width * frame.height * 4);
-    image = new ImageData(pixels, frame.width, frame.height);
-    imageOffset = frame.bytes.byteOffset;
+  if (!image || image.data.buffer !== bytes.buffer || imageOffset !== bytes.byteOffset
+      || image.width !== width || image.height !== height) {
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4);
+    image = new ImageData(pixels, width, height);
+    imageOffset = bytes.byteOffset;
   }
   screenContext.putImageData(image, 0, 0);
   framesPainted++;
@@ -110,9 +109,7 @@ const dailyTimeOfDay = address.get('daily');
 var Module = {
   arguments: dailyTimeOfDay !== null ? ['--daily', dailyTimeOfDay]
     : timeOfDay === null ? [] : ['--time-of-day', timeOfDay],
-  kaplixShow(bytes, width, height) {
-    paint({ bytes, width, height });
-  },
+  kaplixShow: paint,
   // The Pause key's pause ends at the next key; going away ends by coming back.
   kaplixPaused(paused, byKeyOnly) {
     pausedCover.textContent = byKeyOnly ? 'Paused. Press a key to go on.'

@@ -62,10 +62,13 @@ constexpr int64_t LONGEST_WAIT_NS = 250 * NS_PER_MS;
 
 // The page's side of the backend, in browser_backend.js.
 // clang-format off
-EM_ASYNC_JS(void, pageWait, (double ms, bool moving), { await Module.kaplixWait(ms, moving); });
+// The wait resumes the program itself (browser_backend.js), without a promise.
+EM_JS(void, pageWait, (double ms, bool moving), {
+    Asyncify.handleSleep((wakeUp) => Module.kaplixWait(ms, moving, wakeUp));
+});
 EM_JS(void, pageWake, (), { Module.kaplixWakeUp(); });
 EM_JS(void, pageShow, (const uint8_t* pixels, int width, int height), {
-    Module.kaplixShow(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+    Module.kaplixShowPixels(pixels, width, height);
 });
 EM_JS(void, pagePaused, (bool paused, bool byKeyOnly), { Module.kaplixPaused(paused, byKeyOnly); });
 EM_JS(void, pagePrompt, (bool shown), { Module.kaplixPrompt(shown); });
@@ -480,11 +483,12 @@ class BrowserBackend : public Backend {
             return true;
         if (textMode)
             return std::memcmp(shownText_, textPage, sizeof shownText_) != 0;
-        return std::memcmp(shownScreen_, FrameBuffer, sizeof shownScreen_) != 0;
+        return std::memcmp(limiter_.givenIndices(), FrameBuffer, FRAME_BUFFER_SIZE) != 0;
     }
 
-    // The frame is copied whole at the refresh, as the monitor would scan it,
-    // and judged by the limiter; the picture waits for the program to yield.
+    // The frame is taken whole at the refresh, as the monitor would scan it,
+    // and judged by the limiter, which keeps the copy; the picture waits for
+    // the program to yield.
     void takeFrame(int64_t refresh) {
         if (anyKeyPrompt != shownPrompt_) {
             shownPrompt_ = anyKeyPrompt;
@@ -495,14 +499,13 @@ class BrowserBackend : public Backend {
         uint32_t colours[FlashLimiter::PALETTE_SIZE];
         for (int i = 0; i < FlashLimiter::PALETTE_SIZE; i++)
             colours[i] = argbColour(&shownPalette_[3 * i]);
-        const uint8_t* indices = shownScreen_;
+        const uint8_t* indices = FrameBuffer;
         if (shownTextMode_) {
             std::memcpy(shownText_, textPage, sizeof shownText_);
             renderTextPage(shownText_, static_cast<uint8_t>(TEXT_PAPER),
                            static_cast<uint8_t>(TEXT_INK), textIndices_);
             indices = textIndices_;
-        } else
-            std::memcpy(shownScreen_, FrameBuffer, sizeof shownScreen_);
+        }
         takenWidth_ = shownTextMode_ ? TEXT_SCREEN_WIDTH : SCREEN_WIDTH;
         takenHeight_ = shownTextMode_ ? TEXT_SCREEN_HEIGHT : SCREEN_HEIGHT;
         limiter_.judgeFrame(indices, colours, takenWidth_, takenHeight_,
@@ -549,7 +552,6 @@ class BrowserBackend : public Backend {
     bool shownTextMode_ = true;
     bool shownPrompt_ = false;
     Awaiting shownAwaiting_ = Awaiting::Nothing;
-    uint8_t shownScreen_[FRAME_BUFFER_SIZE] = {};
     uint8_t shownPalette_[PALETTE_BYTES] = {};
     char shownText_[TEXT_ROWS][TEXT_COLUMNS] = {};
     uint8_t textIndices_[TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT] = {};

@@ -249,39 +249,67 @@ Module['kaplixLeave'] = () => {
 // piece falling), costs the browser no frames of its own. A hidden page
 // draws no frames; becoming hidden pauses the game, whose wait then ends
 // (kaplixWakeUp, as for a key or any other pause or its end).
+//
+// The program is resumed (wakeUp, from Asyncify.handleSleep) straight from
+// the animation frame or the timer: a wait happens about once a frame, so it
+// makes no promise, and its callbacks are made once.
 const FRAME_MS = 1000 / 60;
-let kaplixWakeUp = null;
+let sleeping = null; // the waiting program's wakeUp, null while it runs
+let due = 0;
+let frame = 0;
+let timer = 0;
 let lastWake = 0;
-Module['kaplixWait'] = (ms, moving) => new Promise((resolve) => {
+
+function resume() {
+  const wakeUp = sleeping;
+  sleeping = null;
+  frame = 0;
+  timer = 0;
+  lastWake = performance.now();
+  wakeUp();
+}
+
+function atFrame() {
+  if (performance.now() >= due)
+    resume();
+  else
+    frame = requestAnimationFrame(atFrame);
+}
+
+Module['kaplixWait'] = (ms, moving, wakeUp) => {
   const now = performance.now();
-  const due = now + ms;
-  const byFrame = moving && ms <= FRAME_MS && document.visibilityState === 'visible';
-  let frame = 0;
-  let timer = 0;
-  const wake = () => {
-    if (byFrame)
-      cancelAnimationFrame(frame);
-    else
-      clearTimeout(timer);
-    kaplixWakeUp = null;
-    lastWake = performance.now();
-    resolve();
-  };
-  const atFrame = () => {
-    if (performance.now() >= due)
-      wake();
-    else
-      frame = requestAnimationFrame(atFrame);
-  };
-  if (byFrame)
+  due = now + ms;
+  sleeping = wakeUp;
+  if (moving && ms <= FRAME_MS && document.visibilityState === 'visible')
     frame = requestAnimationFrame(atFrame);
   else
-    timer = setTimeout(wake, Math.max(due, lastWake + FRAME_MS) - now);
-  kaplixWakeUp = wake;
-});
+    timer = setTimeout(resume, Math.max(due, lastWake + FRAME_MS) - now);
+};
+
+// A key or a pause may come while the program runs (an event it handles
+// itself) or waits: a waiting one is resumed once the event is over, never
+// inside the program's own call.
+let waking = false;
 Module['kaplixWakeUp'] = () => {
-  if (kaplixWakeUp)
-    kaplixWakeUp();
+  if (!sleeping || waking)
+    return;
+  cancelAnimationFrame(frame);
+  clearTimeout(timer);
+  waking = true;
+  queueMicrotask(() => {
+    waking = false;
+    resume();
+  });
+};
+
+// The frame as the program hands it over, a view of its memory made once:
+// the program keeps its picture in one place, and its memory never grows.
+let shownBytes = null;
+Module['kaplixShowPixels'] = (pixels, width, height) => {
+  const length = width * height * 4;
+  if (!shownBytes || shownBytes.byteOffset !== pixels || shownBytes.length !== length)
+    shownBytes = HEAPU8.subarray(pixels, pixels + length);
+  Module['kaplixShow'](shownBytes, width, height);
 };
 
 Module['kaplixSecondsOfDay'] = () => {

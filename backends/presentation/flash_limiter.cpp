@@ -48,15 +48,22 @@ Light lightOf(uint32_t colour) {
             sum > 0 && r / sum >= SATURATED_RED};
 }
 
-// memcmp's equality, eight bytes at a time: the frames are compared whole at
-// every refresh, and WebAssembly's memcmp goes four at a time at best.
+// memcmp's equality, a line of 64 bytes at a time: the frames are compared
+// whole at every refresh, and WebAssembly's memcmp goes four at a time at
+// best; the differences of a line are gathered before one test.
 bool sameBytes(const uint8_t* a, const uint8_t* b, size_t size) {
+    constexpr size_t WORD = sizeof(uint64_t);
+    constexpr size_t LINE = 8 * WORD;
     size_t i = 0;
-    for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
+    for (; i + LINE <= size; i += LINE) {
+        uint64_t differ = 0;
+        for (size_t w = 0; w < LINE; w += WORD) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i + w, sizeof x);
+            std::memcpy(&y, b + i + w, sizeof y);
+            differ |= x ^ y;
+        }
+        if (differ != 0)
             return false;
     }
     return std::memcmp(a + i, b + i, size - i) == 0;

@@ -57,6 +57,9 @@ class FlashLimiter {
                     int64_t refresh);
     void render(uint32_t* shown, uint32_t (*convert)(uint32_t) = nullptr) const;
     const uint8_t* shownIndices() const { return shown_.data(); }
+    // The frame given last, as given: a caller that keeps no copy of its own
+    // tells by it whether its next frame is another.
+    const uint8_t* givenIndices() const { return given_.data(); }
     const uint32_t* shownPalette() const { return newest_->colours; }
     // Moves on whenever what render writes may have changed: the same
     // number, the same picture.
