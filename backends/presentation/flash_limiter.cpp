@@ -49,14 +49,22 @@ Light lightOf(uint32_t colour) {
 }
 
 // memcmp's equality, eight bytes at a time: the frames are compared whole at
-// every refresh, and WebAssembly's memcmp goes four at a time at best.
+// every refresh, and WebAssembly's memcmp goes four at a time at best. The
+// bytes of a chunk are told apart only at its end, so that the compiler can
+// compare many at once.
+constexpr size_t COMPARED_CHUNK = 256;
+
 bool sameBytes(const uint8_t* a, const uint8_t* b, size_t size) {
     size_t i = 0;
-    for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
+    for (; i + COMPARED_CHUNK <= size; i += COMPARED_CHUNK) {
+        uint64_t differ = 0;
+        for (size_t j = i; j < i + COMPARED_CHUNK; j += sizeof(uint64_t)) {
+            uint64_t x, y;
+            std::memcpy(&x, a + j, sizeof x);
+            std::memcpy(&y, b + j, sizeof y);
+            differ |= x ^ y;
+        }
+        if (differ)
             return false;
     }
     return std::memcmp(a + i, b + i, size - i) == 0;
