@@ -62,6 +62,10 @@ constexpr int64_t QUIET_AFTER_NS = 250 * NS_PER_MS;
 // SDL still pumps this often while the window is quiet, for what it watches
 // besides the connection (pads plugged in, its own timers).
 constexpr int64_t PUMP_AT_LEAST_NS = WAIT_SLICE_MS * NS_PER_MS;
+// While the window is quiet its waits see the connection at once, and the
+// game works a millisecond or so between them: the connection is looked at
+// this often only while the game is busy for longer.
+constexpr int64_t QUIET_EVENT_READ_NS = 4 * NS_PER_MS;
 
 class WindowBackend;
 WindowBackend* liveWindow = nullptr;
@@ -118,8 +122,9 @@ class WindowBackend : public Backend {
             return;
         int64_t host = hostNow();
         if (host >= nextEventRead_) {
-            nextEventRead_ = host + EVENT_READ_NS;
-            if (!quiet(host) || host >= nextPump_ || sdlEventsPending())
+            bool quietNow = quiet(host);
+            nextEventRead_ = host + (quietNow ? QUIET_EVENT_READ_NS : EVENT_READ_NS);
+            if (!quietNow || host >= nextPump_ || sdlEventsPending())
                 pump(host);
         }
         SDL_Event event;
@@ -300,7 +305,7 @@ class WindowBackend : public Backend {
                 std::min({remaining, nextPump_ - host, int64_t{WAIT_SLICE_MS} * NS_PER_MS}));
             // Nothing came while it waited: the poll that follows need not
             // look again at once.
-            nextEventRead_ = came ? 0 : hostNow() + EVENT_READ_NS;
+            nextEventRead_ = came ? 0 : hostNow() + QUIET_EVENT_READ_NS;
             return;
         }
         SDL_Event event;
