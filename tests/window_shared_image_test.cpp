@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Last: Xlib defines names such as None and Status as macros.
 #include <X11/Xlib.h>
@@ -34,11 +36,20 @@ int ignoreTheLookersErrors(Display* display, XErrorEvent* error) {
 
 class SharedImageTest : public ::testing::Test {
   protected:
-    // The game's window on the given server, and a connection of the test's
-    // own to look at it.
-    void open(const std::string& display) {
+    // The game's window on a server of the test's own (started with the
+    // given options), and a connection of the test's own to look at it. The
+    // window counts its refreshes on the virtual clock, so the flash
+    // limiter judges the same frames whatever the host's speed.
+    void open(const std::vector<std::string>& options = {}) {
+        server_ = std::make_unique<VirtualDisplay>(options);
+        if (server_->name().empty()) {
+            if (!server_->installed())
+                GTEST_SKIP() << "Xvfb is not installed";
+            FAIL() << "Xvfb did not start";
+        }
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("DISPLAY", display.c_str(), 1);
+        setenv("DISPLAY", server_->name().c_str(), 1);
+        useVirtualWindowClock();
         std::string error;
         backend_ = createWindowBackend({}, error);
         ASSERT_NE(backend_, nullptr) << error;
@@ -48,7 +59,7 @@ class SharedImageTest : public ::testing::Test {
         ASSERT_TRUE(SDL_GetWindowWMInfo(gameWindow(), &info));
         ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
         window_ = info.info.x11.window;
-        looker = XOpenDisplay(display.c_str());
+        looker = XOpenDisplay(server_->name().c_str());
         ASSERT_NE(looker, nullptr);
         gamesHandler = XSetErrorHandler(ignoreTheLookersErrors);
     }
@@ -58,8 +69,19 @@ class SharedImageTest : public ::testing::Test {
             XCloseDisplay(looker);
             looker = nullptr;
         }
+        // SDL's connection closed before the server goes: a window whose
+        // server goes away ends the process, and the test's verdict with it.
         delete backend_;
+        SDL_Quit();
         XSetErrorHandler(gamesHandler);
+        server_.reset();
+    }
+
+    // A second of refreshes, so that the next swap of the quadrants'
+    // colours is no strobe the flash limiter would hold.
+    void restFromFlashes() {
+        for (int64_t i = 0; i <= refreshIndex(NS_PER_SECOND); i++)
+            waitNextRetrace();
     }
 
     // The frame as composed once the window has the given size: the resize
@@ -96,6 +118,7 @@ class SharedImageTest : public ::testing::Test {
         return false;
     }
 
+    std::unique_ptr<VirtualDisplay> server_;
     Backend* backend_ = nullptr;
     Window window_ = 0;
 };
@@ -104,9 +127,8 @@ class SharedImageTest : public ::testing::Test {
 constexpr std::pair<int, int> SIZES[] = {{960, 720}, {800, 700}, {900, 600}};
 
 TEST_F(SharedImageTest, ALocalServerShowsEachFrameAsComposedFromSharedImages) {
-    START_VIRTUAL_DISPLAY(server);
-    open(server.name());
-    if (HasFatalFailure())
+    open();
+    if (HasFatalFailure() || IsSkipped())
         return;
     EXPECT_STREQ(windowPresentationPath(), "shared image");
     showQuadrants();
@@ -120,25 +142,52 @@ TEST_F(SharedImageTest, ALocalServerShowsEachFrameAsComposedFromSharedImages) {
         EXPECT_EQ(quadrants.at(0, 0), picture.x > 0 || picture.y > 0 ? BLACK : WHITE);
         ASSERT_TRUE(serverShows(quadrants));
         // The next frame goes into the other image: it must be the one put.
+        restFromFlashes();
         showQuadrantColours(true);
         Shown swapped = readShown();
         EXPECT_EQ(swapped.at(picture.x + picture.w / 4, picture.y + picture.h / 4), BLUE);
         ASSERT_TRUE(serverShows(swapped));
+        restFromFlashes();
         showQuadrants();
         ASSERT_TRUE(serverShows(readShown()));
+        restFromFlashes();
     }
 }
 
 TEST_F(SharedImageTest, WithoutSharedMemoryTheWindowSurfaceShowsTheFrame) {
-    START_VIRTUAL_DISPLAY(server, "-extension", "MIT-SHM");
-    open(server.name());
-    if (HasFatalFailure())
+    open({"-extension", "MIT-SHM"});
+    if (HasFatalFailure() || IsSkipped())
         return;
     EXPECT_STREQ(windowPresentationPath(), "surface");
     showQuadrants();
     Shown quadrants = composedAt(800, 700);
     ASSERT_EQ(quadrants.width, 800);
     EXPECT_TRUE(serverShows(quadrants));
+}
+
+// A server that took the images at one size may refuse them at the next:
+// the window goes on through SDL's surface, whole.
+TEST_F(SharedImageTest, SharedMemoryRefusedAfterAResizeFallsBackOnTheWindowSurface) {
+    open();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EXPECT_STREQ(windowPresentationPath(), "shared image");
+    showQuadrants();
+    ASSERT_TRUE(serverShows(composedAt(960, 720)));
+    refuseSharedImages(true);
+    Shown quadrants = composedAt(800, 700);
+    refuseSharedImages(false);
+    EXPECT_STREQ(windowPresentationPath(), "surface");
+    ASSERT_EQ(quadrants.width, 800);
+    EXPECT_TRUE(serverShows(quadrants));
+    // Its next frames too, with the bars the surface never had.
+    restFromFlashes();
+    showQuadrantColours(true);
+    Shown swapped = readShown();
+    SDL_Rect picture = pictureRect(800, 700, PictureScale::Sharp);
+    EXPECT_EQ(swapped.at(picture.x + picture.w / 4, picture.y + picture.h / 4), BLUE);
+    EXPECT_EQ(swapped.at(0, 0), BLACK);
+    EXPECT_TRUE(serverShows(swapped));
 }
 
 } // namespace

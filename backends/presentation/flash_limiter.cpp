@@ -48,22 +48,23 @@ Light lightOf(uint32_t colour) {
             sum > 0 && r / sum >= SATURATED_RED};
 }
 
-// memcmp's equality, a line of 64 bytes at a time: the frames are compared
-// whole at every refresh, and WebAssembly's memcmp goes four at a time at
-// best; the differences of a line are gathered before one test.
+// memcmp's equality, many bytes at a time: the frames are compared whole at
+// every refresh, and WebAssembly's memcmp goes four at a time at best. The
+// bytes of a chunk are told apart only at its end, so that the compiler can
+// compare many at once.
+constexpr size_t COMPARED_CHUNK = 256;
+
 bool sameBytes(const uint8_t* a, const uint8_t* b, size_t size) {
-    constexpr size_t WORD = sizeof(uint64_t);
-    constexpr size_t LINE = 8 * WORD;
     size_t i = 0;
-    for (; i + LINE <= size; i += LINE) {
+    for (; i + COMPARED_CHUNK <= size; i += COMPARED_CHUNK) {
         uint64_t differ = 0;
-        for (size_t w = 0; w < LINE; w += WORD) {
+        for (size_t j = i; j < i + COMPARED_CHUNK; j += sizeof(uint64_t)) {
             uint64_t x, y;
-            std::memcpy(&x, a + i + w, sizeof x);
-            std::memcpy(&y, b + i + w, sizeof y);
+            std::memcpy(&x, a + j, sizeof x);
+            std::memcpy(&y, b + j, sizeof y);
             differ |= x ^ y;
         }
-        if (differ != 0)
+        if (differ)
             return false;
     }
     return std::memcmp(a + i, b + i, size - i) == 0;

@@ -11,6 +11,7 @@
 #include "backends/presentation/title_buttons.h"
 #include "backends/window/key_bindings.h"
 #include "backends/window/window_connection.h"
+#include "backends/window/window_event_wait.h"
 #include "backends/window/window_fit.h"
 #include "backends/window/window_gamepad.h"
 #include "backends/window/window_held_keys.h"
@@ -58,6 +59,18 @@ constexpr int WAIT_SLICE_MS = 250;
 // at most this often, a delay no player can feel. Events already in SDL's
 // own queue are taken at every look.
 constexpr int64_t EVENT_READ_NS = NS_PER_MS;
+// Once nothing has come from the window system for this long, and no pad is
+// open, the window looks at SDL's connection itself and pumps SDL's events
+// only when something came: a window at rest then costs a system call or
+// two a frame, not dozens. Around the player's input SDL pumps as it likes.
+constexpr int64_t QUIET_AFTER_NS = 250 * NS_PER_MS;
+// SDL still pumps this often while the window is quiet, for what it watches
+// besides the connection (pads plugged in, its own timers).
+constexpr int64_t PUMP_AT_LEAST_NS = WAIT_SLICE_MS * NS_PER_MS;
+// While the window is quiet its waits see the connection at once, and the
+// game works a millisecond or so between them: the connection is looked at
+// this often only while the game is busy for longer.
+constexpr int64_t QUIET_EVENT_READ_NS = 4 * NS_PER_MS;
 
 class WindowBackend;
 WindowBackend* liveWindow = nullptr;
@@ -76,8 +89,8 @@ class WindowBackend : public Backend {
                   const std::string& hintsFile, std::optional<uint32_t> timeOfDay)
         : window_(window), presenter_(std::move(presenter)), pauseOnFocusLoss_(pauseOnFocusLoss),
           timeOfDay_(timeOfDay), start_(std::chrono::steady_clock::now()),
-          virtualClock_(virtualClockAsked), placeFile_(placeFile), windowed_(windowed),
-          hintsFile_(hintsFile) {
+          virtualClock_(virtualClockAsked), watchedEvents_(watchSdlEvents(window)),
+          placeFile_(placeFile), windowed_(windowed), hintsFile_(hintsFile) {
         liveWindow = this;
         gamesStarted_ = keptGamesStarted();
         presenter_->offerTitleHint(gamesStarted_ < GAMES_WITH_TITLE_HINT);
@@ -114,8 +127,10 @@ class WindowBackend : public Backend {
             return;
         int64_t host = hostNow();
         if (host >= nextEventRead_) {
-            nextEventRead_ = host + EVENT_READ_NS;
-            SDL_PumpEvents();
+            bool quietNow = quiet(host);
+            nextEventRead_ = host + (quietNow ? QUIET_EVENT_READ_NS : EVENT_READ_NS);
+            if (!quietNow || host >= nextPump_ || sdlEventsPending())
+                pump(host);
         }
         SDL_Event event;
         while (!displayGone &&
@@ -242,6 +257,17 @@ class WindowBackend : public Backend {
             .count();
     }
 
+    // SDL's connection to the window system can be looked at apart from
+    // SDL: see window_event_wait.h.
+    bool quiet(int64_t host) const {
+        return watchedEvents_ && !gamepadsOpen() && host >= lastEvent_ + QUIET_AFTER_NS;
+    }
+
+    void pump(int64_t host) {
+        SDL_PumpEvents();
+        nextPump_ = host + PUMP_AT_LEAST_NS;
+    }
+
     // On the host clock: when the sleep must look again. Between machine
     // calls the game draws nothing, so a refresh needs a wake only when the
     // screen holds something not yet shown; a held bound key's repeat does.
@@ -276,6 +302,21 @@ class WindowBackend : public Backend {
                 std::chrono::nanoseconds(std::min<int64_t>(remaining, WAIT_SLICE_MS * NS_PER_MS)));
             return;
         }
+        int64_t host = hostNow();
+        if (quiet(host)) {
+            // To the nanosecond, so no precise sleep follows.
+            if (host >= nextPump_) {
+                pump(host);
+                nextEventRead_ = host + EVENT_READ_NS;
+                return;
+            }
+            bool came = awaitSdlEvents(
+                std::min({remaining, nextPump_ - host, int64_t{WAIT_SLICE_MS} * NS_PER_MS}));
+            // Nothing came while it waited: the poll that follows need not
+            // look again at once.
+            nextEventRead_ = came ? 0 : hostNow() + QUIET_EVENT_READ_NS;
+            return;
+        }
         SDL_Event event;
         if (ms > 0) {
             bool got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
@@ -290,6 +331,8 @@ class WindowBackend : public Backend {
     }
 
     void handleEvent(const SDL_Event& event) {
+        if (event.type != SDL_POLLSENTINEL)
+            lastEvent_ = hostNow();
         // Whatever comes between a key and its text, the key came first.
         if (event.type != SDL_TEXTINPUT)
             sendAwaitedKey();
@@ -525,6 +568,7 @@ class WindowBackend : public Backend {
     std::optional<uint32_t> timeOfDay_;
     std::chrono::steady_clock::time_point start_;
     bool virtualClock_;
+    bool watchedEvents_; // SDL's connection can be looked at apart from SDL
     int64_t virtualNow_ = 0;
     int64_t lastRefresh_ = 0;
     Frame shown_;
@@ -539,6 +583,8 @@ class WindowBackend : public Backend {
     bool cursorShown_ = true;
     int64_t lastMotion_ = 0;
     int64_t nextEventRead_ = 0;
+    int64_t lastEvent_ = 0;
+    int64_t nextPump_ = 0;
     std::chrono::steady_clock::time_point lastPresent_;
     std::string placeFile_;
     bool placeRemembered_ = false;

@@ -140,3 +140,7 @@ void repeatGamepadDirections(int64_t ns) {
         if (direction.held() && direction.repeat.due(ns))
             pushKeyPress(direction.press);
 }
+
+bool gamepadsOpen() {
+    return !pads.empty();
+}

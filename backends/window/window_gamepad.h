@@ -22,3 +22,5 @@ bool handleGamepadEvent(const SDL_Event& event, int64_t ns);
 // Called by the window backend at every look at its input: a direction held
 // repeats as a held key does.
 void repeatGamepadDirections(int64_t ns);
+// Whether a pad is open: its events come only by SDL's pumping.
+bool gamepadsOpen();

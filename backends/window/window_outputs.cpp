@@ -9,6 +9,7 @@
 #include "backends/window/window_gpu.h"
 #include "backends/window/window_present.h"
 #include "backends/window/window_shared_image.h"
+#include "backends/window/window_surface.h"
 
 #include <cstring>
 
@@ -40,60 +41,27 @@ bool drawsOnTheCpu(SDL_Renderer* renderer) {
     return false;
 }
 
-bool isHostLayout(const SDL_PixelFormat* format) {
-    return format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 &&
-           format->Bmask == 0xFF;
-}
-
 class SurfacePresenter : public Presenter {
   public:
-    explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+    explicit SurfacePresenter(SDL_Window* window) : surface_(window) {}
+
+    bool available() const { return surface_.available(); }
 
     bool readPixels(std::vector<uint32_t>& pixels, int& width, int& height) override {
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface)
-            return false;
-        width = surface->w;
-        height = surface->h;
-        pixels.resize(static_cast<size_t>(width) * height);
-        return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
-                                 surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                 width * 4) == 0;
+        return surface_.read(pixels, width, height);
     }
 
     const char* path() const override { return "surface"; }
 
   protected:
     bool begin(uint32_t*& pixels, int& pitch, int& width, int& height) override {
-        surface_ = SDL_GetWindowSurface(window_);
-        if (!surface_)
-            return false;
-        width = surface_->w;
-        height = surface_->h;
-        if (isHostLayout(surface_->format)) {
-            pixels = static_cast<uint32_t*>(surface_->pixels);
-            pitch = surface_->pitch;
-            return true;
-        }
-        // An unusual visual: composed apart, then converted.
-        canvas_.resize(static_cast<size_t>(width) * height);
-        pixels = canvas_.data();
-        pitch = width * 4;
-        return true;
+        return surface_.begin(pixels, pitch, width, height);
     }
 
-    void finish(const SDL_Rect& changed) override {
-        if (!isHostLayout(surface_->format))
-            SDL_ConvertPixels(surface_->w, surface_->h, SDL_PIXELFORMAT_ARGB8888, canvas_.data(),
-                              surface_->w * 4, surface_->format->format, surface_->pixels,
-                              surface_->pitch);
-        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
-    }
+    void finish(const SDL_Rect& changed) override { surface_.finish(changed); }
 
   private:
-    SDL_Window* window_;
-    SDL_Surface* surface_ = nullptr;
-    std::vector<uint32_t> canvas_;
+    WindowSurface surface_;
 };
 
 class TexturePresenter : public Presenter {
@@ -185,12 +153,10 @@ std::unique_ptr<Presenter> Presenter::create(SDL_Window* window, std::string& er
         }
     if (std::unique_ptr<Presenter> shared = sharedImagePresenter(window))
         return shared;
-    // The window's own pixels, not a texture of SDL's behind them; a player
-    // who sets the variable otherwise still has the last word.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_GetWindowSurface(window)) {
+    auto surface = std::make_unique<SurfacePresenter>(window);
+    if (!surface->available()) {
         error = SDL_GetError();
         return nullptr;
     }
-    return std::make_unique<SurfacePresenter>(window);
+    return surface;
 }

@@ -483,12 +483,14 @@ void Presenter::compose(uint32_t* pixels, int pitch, int width, int height) {
         return buffers[victim].data();
     };
     int mapped[2] = {-1, -1};
+    // Held apart: the rows written might, for all the compiler knows, be it.
+    const int pictureWidth = sourceWidth_;
     auto pictureRow = [&](int row) -> const uint32_t* {
         if (source)
             return source + static_cast<size_t>(row) * sourceWidth_;
         return keptRow(mapped, mappedRows_, row, [&](uint32_t* out) {
-            const uint8_t* in = indices + static_cast<size_t>(row) * sourceWidth_;
-            for (int x = 0; x < sourceWidth_; x++)
+            const uint8_t* in = indices + static_cast<size_t>(row) * pictureWidth;
+            for (int x = 0; x < pictureWidth; x++)
                 out[x] = palette[in[x]];
         });
     };

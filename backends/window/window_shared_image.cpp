@@ -2,6 +2,8 @@
 // KeyPress and None as macros.
 
 #include "backends/window/window_shared_image.h"
+#include "backends/window/window_surface.h"
+#include "backends/window/window_test_hooks.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -11,6 +13,7 @@
 #include <sys/shm.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -37,6 +40,9 @@ int noteRefusal(Display*, XErrorEvent*) {
     return 0;
 }
 
+// For the tests: see window_test_hooks.h.
+bool refusalAsked = false;
+
 class SharedImagePresenter : public Presenter {
   public:
     SharedImagePresenter(SDL_Window* sdlWindow, Display* display, Window window,
@@ -54,6 +60,8 @@ class SharedImagePresenter : public Presenter {
     // Two images of the window's size, made to see that the server takes them.
     bool makeImages(int width, int height) {
         dropImages();
+        if (refusalAsked)
+            return false;
         for (Image& image : images_) {
             image.image = XShmCreateImage(display_, visual_, depth_, ZPixmap, nullptr,
                                           &image.segment, width, height);
@@ -90,6 +98,8 @@ class SharedImagePresenter : public Presenter {
     }
 
     bool readPixels(std::vector<uint32_t>& pixels, int& width, int& height) override {
+        if (surface_)
+            return surface_->read(pixels, width, height);
         const Image& image = images_[(next_ + IMAGES - 1) % IMAGES];
         if (!image.image)
             return false;
@@ -105,15 +115,25 @@ class SharedImagePresenter : public Presenter {
         return true;
     }
 
-    const char* path() const override { return "shared image"; }
+    const char* path() const override { return surface_ ? "surface" : "shared image"; }
 
   protected:
     bool begin(uint32_t*& pixels, int& pitch, int& width, int& height) override {
+        if (surface_)
+            return surface_->begin(pixels, pitch, width, height);
         SDL_GetWindowSizeInPixels(sdlWindow_, &width, &height);
         if (width <= 0 || height <= 0)
             return false;
-        if ((width != width_ || height != height_) && !makeImages(width, height))
-            return false;
+        if ((width != width_ || height != height_) && !makeImages(width, height)) {
+            // The server took them before (a smaller size, or more memory to
+            // spare): SDL's own way still reaches it.
+            std::fprintf(stderr,
+                         "kaplix: the display refuses shared memory for a %dx%d "
+                         "window; drawing through SDL from now on\n",
+                         width, height);
+            surface_ = std::make_unique<WindowSurface>(sdlWindow_);
+            return surface_->begin(pixels, pitch, width, height);
+        }
         Image& image = images_[next_];
         if (image.pending)
             awaitCompletion(image);
@@ -123,6 +143,8 @@ class SharedImagePresenter : public Presenter {
     }
 
     void finish(const SDL_Rect& changed) override {
+        if (surface_)
+            return surface_->finish(changed);
         Image& image = images_[next_];
         XShmPutImage(display_, window_, context_, image.image, changed.x, changed.y, changed.x,
                      changed.y, changed.w, changed.h, True);
@@ -139,12 +161,26 @@ class SharedImagePresenter : public Presenter {
         bool pending = false; // put, and the server may still be reading it
     };
 
-    // The completions that have come, without waiting; then, if the image is
-    // still being read, a round trip: the server reads an image as it takes
-    // the put, so once it answers it is done with every put before, even one
-    // that failed and will never complete.
+    // The completions already read (the flush after each put reads what has
+    // come), then those the socket holds, without waiting; then, if the
+    // image is still being read, a round trip: the server reads an image as
+    // it takes the put, so once it answers it is done with every put before,
+    // even one that failed and will never complete.
     void awaitCompletion(Image& image) {
-        while (XEventsQueued(display_, QueuedAfterReading) > 0) {
+        takeCompletions(QueuedAlready);
+        if (image.pending)
+            takeCompletions(QueuedAfterReading);
+        if (!image.pending)
+            return;
+        XSync(display_, False);
+        for (Image& each : images_)
+            each.pending = false;
+    }
+
+    // The events queued as Xlib counts them in the given mode: the socket is
+    // read once at the most.
+    void takeCompletions(int mode) {
+        for (int queued = XEventsQueued(display_, mode); queued > 0; queued--) {
             XEvent event;
             XNextEvent(display_, &event);
             if (event.type != completion_)
@@ -154,11 +190,6 @@ class SharedImagePresenter : public Presenter {
                 if (each.segment.shmseg == done.shmseg)
                     each.pending = false;
         }
-        if (!image.pending)
-            return;
-        XSync(display_, False);
-        for (Image& each : images_)
-            each.pending = false;
     }
 
     // False, for makeImages to return when the server will not have them.
@@ -193,6 +224,7 @@ class SharedImagePresenter : public Presenter {
     int next_ = 0; // the image to compose into next
     int width_ = 0;
     int height_ = 0;
+    std::unique_ptr<WindowSurface> surface_; // once the server refuses the images
 };
 
 } // namespace
@@ -226,4 +258,8 @@ std::unique_ptr<Presenter> sharedImagePresenter(SDL_Window* window) {
     if (!presenter->makeImages(width, height))
         return nullptr;
     return presenter;
+}
+
+void refuseSharedImages(bool refuse) {
+    refusalAsked = refuse;
 }

@@ -14,4 +14,6 @@
 // Called by Presenter::create when no GPU draws. Null wherever the way is not
 // open (another window system, a remote display, no MIT-SHM, an unusual
 // visual, the server refusing the memory): SDL's window surface serves then.
+// A server that refuses the images for a later size of the window leaves
+// the presenter on SDL's window surface from then on.
 std::unique_ptr<Presenter> sharedImagePresenter(SDL_Window* window);

@@ -20,3 +20,6 @@ bool windowKeyHelpShown();
 // the most) instead of waiting, so that a test counts the window's refreshes
 // whatever the host's speed.
 void useVirtualWindowClock();
+// While refuse holds, every shared image asked for is refused, as by an X
+// server short of shared memory.
+void refuseSharedImages(bool refuse);

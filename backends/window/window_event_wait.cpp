@@ -1,0 +1,40 @@
+// Apart from the rest of the window code: Xlib's header defines names such as
+// KeyPress and None as macros.
+
+#include "backends/window/window_event_wait.h"
+
+#include "machine/timing.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <ctime>
+
+namespace {
+
+Display* display = nullptr;
+
+} // namespace
+
+bool watchSdlEvents(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    display = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11
+                  ? info.info.x11.display
+                  : nullptr;
+    return display != nullptr;
+}
+
+bool sdlEventsPending() {
+    return awaitSdlEvents(0);
+}
+
+bool awaitSdlEvents(int64_t ns) {
+    if (XEventsQueued(display, QueuedAlready) > 0)
+        return true;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    timespec timeout{static_cast<time_t>(ns / NS_PER_SECOND),
+                     static_cast<long>(ns % NS_PER_SECOND)};
+    return ppoll(&connection, 1, &timeout, nullptr) != 0;
+}
