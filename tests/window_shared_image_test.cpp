@@ -47,6 +47,9 @@ class SharedImageTest : public ::testing::Test {
                 GTEST_SKIP() << "Xvfb is not installed";
             FAIL() << "Xvfb did not start";
         }
+        // SDL keeps the driver it started with: a window of an earlier test in
+        // this process may have had another.
+        SDL_Quit();
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("DISPLAY", server_->name().c_str(), 1);
         useVirtualWindowClock();
