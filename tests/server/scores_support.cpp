@@ -54,47 +54,59 @@ class PostgresCluster {
             std::filesystem::remove_all(dir_);
     }
 
-    std::string conninfo() {
+    // A database of its own for each call, so that a test finds no runs of
+    // the tests before it in the same process.
+    std::string freshDatabase() {
+        if (!started())
+            return "";
+        std::string name = "kaplix" + std::to_string(++databases_);
+        if (runCommand(bin_ + "/createdb -h " + dir_ + " -p " + std::to_string(POSTGRES_PORT) +
+                       " -U kaplix " + name) != 0)
+            return "";
+        return "postgresql:///" + name + "?host=" + dir_ +
+               "&port=" + std::to_string(POSTGRES_PORT) + "&user=kaplix";
+    }
+
+  private:
+    bool started() {
         if (tried_)
-            return conninfo_;
+            return !data_.empty();
         tried_ = true;
         glob_t found;
         if (glob("/usr/lib/postgresql/*/bin/initdb", 0, nullptr, &found) != 0)
-            return "";
+            return false;
         std::string initdb = found.gl_pathv[found.gl_pathc - 1];
         globfree(&found);
         bin_ = initdb.substr(0, initdb.rfind('/'));
         char pattern[] = "/tmp/kaplix-postgres-XXXXXX";
         if (!mkdtemp(pattern))
-            return "";
+            return false;
         dir_ = pattern;
         const std::string& dir = dir_;
         if (getuid() == 0) {
             passwd* nobody = getpwnam("nobody");
             if (!nobody || chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
-                return "";
+                return false;
         }
         std::string data = dir + "/data";
         if (runCommand(asOwner(bin_ + "/initdb -D " + data +
                                " -A trust -U kaplix --no-sync >/dev/null")) != 0)
-            return "";
+            return false;
         // Only a socket in the test's own directory: no port is shared.
         // pg_ctl -w waits until the server takes connections, however long.
         std::string options =
             "-k " + dir + " -c listen_addresses= -p " + std::to_string(POSTGRES_PORT) + " -F";
         if (runCommand(asOwner(bin_ + "/pg_ctl -D " + data + " -o '" + options + "' -l " + dir +
                                "/log -w -t 600 start >/dev/null")) != 0)
-            return "";
+            return false;
         data_ = data;
-        conninfo_ = "postgresql:///postgres?host=" + dir +
-                    "&port=" + std::to_string(POSTGRES_PORT) + "&user=kaplix";
-        return conninfo_;
+        return true;
     }
 
-  private:
     bool tried_ = false;
+    int databases_ = 0;
     pid_t owner_ = getpid();
-    std::string bin_, dir_, data_, conninfo_;
+    std::string bin_, dir_, data_;
 };
 
 PostgresCluster cluster;
@@ -195,7 +207,7 @@ std::string recordGame(unsigned timeOfDay, int startLevel, bool finished) {
 std::string databaseFor(const std::string& kind) {
     if (kind == "sqlite")
         return "sqlite:" + temporaryDirectory() + "/scores.db";
-    return cluster.conninfo();
+    return cluster.freshDatabase();
 }
 
 Answer post(httplib::Client& client, const std::string& path, const std::string& body,
