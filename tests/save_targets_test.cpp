@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,30 @@ struct Places {
     // "/x" is x from the base, anything else a link's own relative text.
     std::string linkText(const char* text) const { return text[0] == '/' ? base + text : text; }
 };
+
+// What a save did, in order: each flush, named by the inode flushed, and each
+// of the steps watched for, by the name given it.
+std::vector<std::string> saveEvents;
+std::map<FileStep, const char*> watchedSteps;
+
+void watchSave(std::map<FileStep, const char*> steps) {
+    watchedSteps = std::move(steps);
+    saveEvents.clear();
+    setFsyncObserver([](const struct stat& flushed) {
+        saveEvents.push_back((S_ISDIR(flushed.st_mode) ? "flush directory " : "flush file ") +
+                             std::to_string(flushed.st_ino));
+    });
+    setFileStepHook([](FileStep step, const std::string&) {
+        if (auto watched = watchedSteps.find(step); watched != watchedSteps.end())
+            saveEvents.push_back(watched->second);
+        return 0;
+    });
+}
+
+void stopWatchingSave() {
+    setFileStepHook(nullptr);
+    setFsyncObserver(nullptr);
+}
 
 } // namespace
 
@@ -201,7 +226,6 @@ TEST(SavesReachTheDisk, TheDataBeforeTheRenameAndTheNameAfterIt) {
         {"a new file", false, false},
         {"through a link to another directory", true, true},
     };
-    static std::vector<std::string> events;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Places places;
@@ -210,27 +234,15 @@ TEST(SavesReachTheDisk, TheDataBeforeTheRenameAndTheNameAfterIt) {
             fs::create_symlink(target, places.record);
         if (c.old)
             writeFile(target, OLD_RECORD);
-        events.clear();
-        setFsyncObserver([](const struct stat& flushed) {
-            events.push_back((S_ISDIR(flushed.st_mode) ? "flush directory " : "flush file ") +
-                             std::to_string(flushed.st_ino));
-        });
-        setFileStepHook([](FileStep step, const std::string&) {
-            if (step == FileStep::Renaming)
-                events.push_back("rename");
-            if (step == FileStep::Renamed)
-                events.push_back("in place");
-            return 0;
-        });
+        watchSave({{FileStep::Renaming, "rename"}, {FileStep::Renamed, "in place"}});
         std::string said;
         EXPECT_TRUE(saveNewRecord(places.dir, said)) << said;
-        setFileStepHook(nullptr);
-        setFsyncObserver(nullptr);
+        stopWatchingSave();
         std::vector<std::string> expected = {
             "flush file " + std::to_string(statOf(target).st_ino), "rename",
             "flush directory " + std::to_string(statOf(fs::path(target).parent_path()).st_ino),
             "in place"};
-        EXPECT_EQ(events, expected);
+        EXPECT_EQ(saveEvents, expected);
     }
 }
 
@@ -337,28 +349,15 @@ TEST(SavesThroughHardLinks, ReachTheDiskBeforeTheSharedFileIsTouched) {
     Places places;
     writeFile(places.record, OLD_RECORD);
     fs::create_hard_link(places.record, places.other + "/record");
-    static std::vector<std::string> events;
-    events.clear();
-    setFsyncObserver([](const struct stat& flushed) {
-        events.push_back((S_ISDIR(flushed.st_mode) ? "flush directory " : "flush file ") +
-                         std::to_string(flushed.st_ino));
-    });
-    setFileStepHook([](FileStep step, const std::string&) {
-        if (step == FileStep::CopyingIn)
-            events.push_back("copy in");
-        if (step == FileStep::Renamed)
-            events.push_back("in place");
-        return 0;
-    });
+    watchSave({{FileStep::CopyingIn, "copy in"}, {FileStep::Renamed, "in place"}});
     std::string said;
     EXPECT_TRUE(saveNewRecord(places.dir, said)) << said;
-    setFileStepHook(nullptr);
-    setFsyncObserver(nullptr);
+    stopWatchingSave();
     std::string shared = std::to_string(statOf(places.record).st_ino);
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_NE(events[0], "flush file " + shared) << "the new file is flushed first";
-    EXPECT_EQ(events[0].rfind("flush file ", 0), 0u);
-    std::vector<std::string> rest(events.begin() + 1, events.end());
+    ASSERT_EQ(saveEvents.size(), 5u);
+    EXPECT_NE(saveEvents[0], "flush file " + shared) << "the new file is flushed first";
+    EXPECT_EQ(saveEvents[0].rfind("flush file ", 0), 0u);
+    std::vector<std::string> rest(saveEvents.begin() + 1, saveEvents.end());
     EXPECT_EQ(rest, (std::vector<std::string>{"flush directory " +
                                                   std::to_string(statOf(places.dir).st_ino),
                                               "copy in", "flush file " + shared, "in place"}));
