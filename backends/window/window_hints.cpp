@@ -102,7 +102,9 @@ void addHelpLine(const std::string& keys, const char* action, std::string& help)
     std::string lines = wrappedAtWords("  " + keys, HELP_COLUMNS, "  ");
     size_t lastStart = lines.rfind('\n');
     lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
-    size_t actionAt = std::max(lines.size() - lastStart + 2, HELP_ACTION_COLUMN);
+    size_t keysEnd = lines.size() - lastStart;
+    // One space before the column keeps the action in line with the others.
+    size_t actionAt = keysEnd < HELP_ACTION_COLUMN ? HELP_ACTION_COLUMN : keysEnd + 2;
     if (actionAt + std::strlen(action) > HELP_COLUMNS) {
         lines += "\n";
         lastStart = lines.size();
