@@ -69,8 +69,9 @@ function noteStoredTimes() {
 // drop a transaction of a page that is gone. So each file this tab writes is
 // kept in localStorage as well, which is written at once, with its time; and
 // whenever the files are read from IndexedDB, a kept copy newer than what
-// IndexedDB holds is taken instead, and stored in IndexedDB at once. A copy is never taken over a file as new or newer, so another
-// tab's later record is never lowered by an older copy.
+// IndexedDB holds is taken instead, and stored in IndexedDB at once. A copy
+// is never taken over a file as new or newer, so another tab's later record
+// is never lowered by an older copy.
 const KEPT_COPY_PREFIX = 'kaplix-file:';
 function keptCopies() {
   try {
