@@ -179,6 +179,21 @@ bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
 // rename; a lock cannot be taken in the same step as the create, so the save
 // checks after locking that the file still has its name, and makes another
 // if a clean-up took it meanwhile.
+bool writeAll(int fd, const std::string& bytes, std::string& why) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 int createTemporary(const std::string& directory, const char* name, const std::string& path,
                     std::string& temporary, std::string& error) {
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; attempt++) {

@@ -38,6 +38,9 @@ int openRegularFile(const std::string& path, bool& found, std::string& error);
 // Reads to the end, or to limit bytes and one more so that a caller can tell
 // a file too large.
 bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes, std::string& error);
+// Writes every byte at the descriptor's place, through short writes and
+// signals; false with the reason in why.
+bool writeAll(int fd, const std::string& bytes, std::string& why);
 
 // Makes the temporary file of a save of the game file name beside the file
 // it replaces (in directory), locked for as long as the descriptor is open so

@@ -54,13 +54,7 @@ bool copyInto(int fd, const std::string& target, const std::string& path, std::s
     bool done = readFrom(fd, bytes) && !stepFails(FileStep::CopyingIn, path) &&
                 (out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC,
                               NEW_FILE_MODE)) >= 0;
-    for (size_t at = 0; done && at < bytes.size();) {
-        ssize_t n = ::pwrite(out, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        done = n > 0;
-        at += done ? static_cast<size_t>(n) : 0;
-    }
+    done = done && writeAll(out, bytes, why);
     done = done && ::ftruncate(out, static_cast<off_t>(bytes.size())) == 0 && ::fsync(out) == 0;
     if (!done)
         why = std::strerror(errno);

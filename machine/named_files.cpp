@@ -36,21 +36,6 @@ std::string nameOf(const std::string& path) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
-bool writeAll(int fd, const std::string& bytes, std::string& why) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Reading stops at limit and one byte more, enough to tell a file too large.
 bool readUpTo(int fd, size_t limit, std::string& bytes, std::string& why) {
     bytes.clear();

@@ -122,6 +122,10 @@ class DeadlineStream : public httplib::Stream {
 
 } // namespace
 
+void BoundedServer::widenListenQueue() {
+    ::listen(svr_sock_, SOMAXCONN);
+}
+
 // httplib's own keep-alive loop, with the deadline started at each request's
 // first byte and a stopping server noticed while a connection waits.
 bool BoundedServer::process_and_close_socket(socket_t sock) {

@@ -15,6 +15,12 @@ class BoundedServer : public httplib::Server {
   public:
     // Called once before the server listens.
     void setRequestDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+    // Called once bound, before listen_after_bind. Debian's httplib listens
+    // with room for five connections not yet accepted, fixed when the library
+    // was built: a burst of players past that, on a busy machine, has its
+    // connections reset. Listening again widens the queue to what the system
+    // allows.
+    void widenListenQueue();
 
   private:
     // Called by httplib's listener, on a request thread, for each connection.

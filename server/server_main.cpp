@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,22 +44,6 @@ std::string programDirectory() {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? "" : self.parent_path().string();
-}
-
-// Debian's httplib listens with room for five connections not yet accepted,
-// fixed when the library was built: a burst of players past that, on a busy
-// machine, has its connections reset. Listening again on the bound socket
-// widens the queue to what the system allows; it is this process's only
-// listening socket.
-void widenListenQueue() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        int fd = std::atoi(entry.path().filename().c_str());
-        int accepting = 0;
-        socklen_t size = sizeof accepting;
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 && accepting)
-            listen(fd, SOMAXCONN);
-    }
 }
 
 // The cores this process may run on: a container's or taskset's share, where
@@ -164,7 +147,7 @@ int main(int argc, char** argv) {
     if (port < 0)
         return fail("cannot listen on " + options.listen + ":" + std::to_string(options.port),
                     STATUS_CANNOT_START);
-    widenListenQueue();
+    server.widenListenQueue();
     std::printf("kaplix-scores: listening on http://%s:%d/\n", options.listen.c_str(), port);
     std::fflush(stdout);
 
