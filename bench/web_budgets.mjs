@@ -21,22 +21,29 @@ const TITLE_BUDGET = 0.15;
 const PLAY_BUDGET = 0.02;
 const WINDOW_MS = 10000;
 const REFERENCE_BUDGET = 1.0; // the page's main thread over the reference page's
-// The two are measured in turns, a pair of short spans at a time, and the
-// median ratio counts: a busy machine moves both alike within a pair.
-const PAIRS = 5;
+// Both pages run all along; each pair of figures is their main threads over
+// the same short span, so that a busy machine moves both alike, and the
+// median ratio counts (two copies of the reference come out at 1.00 so,
+// each pair within a fifth; measured in turns, pairs ranged over a half).
+const PAIRS = 9;
 const PAIR_MS = 2000;
 const REFERENCE_PAGE = join(dirname(fileURLToPath(import.meta.url)), 'reference_page.html');
 
-// The share of one core the page's main thread was busy, by the browser's
-// own task-duration metric.
-async function mainThreadShare(page, ms) {
+// The seconds the page's main thread has been busy, by the browser's own
+// task-duration metric, read at each call of what this returns.
+async function taskSeconds(page) {
   const session = await page.createCDPSession();
   await session.send('Performance.enable');
-  const metric = async () => (await session.send('Performance.getMetrics')).metrics
+  return async () => (await session.send('Performance.getMetrics')).metrics
     .find((entry) => entry.name === 'TaskDuration').value;
-  const before = await metric();
+}
+
+// The share of one core the page's main thread was busy over ms.
+async function mainThreadShare(page, ms) {
+  const busy = await taskSeconds(page);
+  const before = await busy();
   await pause(ms);
-  return ((await metric()) - before) / (ms / 1000);
+  return ((await busy()) - before) / (ms / 1000);
 }
 
 const site = await serveSite();
@@ -63,9 +70,15 @@ try {
   await reference.setContent(readFileSync(REFERENCE_PAGE, 'utf8'));
   await reference.waitForFunction(() => window.framesPainted() > 0);
   const beside = async (name, budget) => {
+    const clocks = await Promise.all([taskSeconds(page), taskSeconds(reference)]);
+    const read = () => Promise.all(clocks.map((busy) => busy()));
     const ratios = [];
-    for (let i = 0; i < PAIRS; i++)
-      ratios.push(await mainThreadShare(page, PAIR_MS) / await mainThreadShare(reference, PAIR_MS));
+    for (let i = 0; i < PAIRS; i++) {
+      const before = await read();
+      await pause(PAIR_MS);
+      const after = await read();
+      ratios.push((after[0] - before[0]) / (after[1] - before[1]));
+    }
     ratios.sort((a, b) => a - b);
     check(`${name} over the reference page (median of ${PAIRS} pairs)`,
       ratios[Math.floor(PAIRS / 2)], budget, 'x');

@@ -4,8 +4,11 @@
 'use strict';
 
 // The frame as the program made it: the browser enlarges it to the 4:3 box.
+// Desynchronized, the canvas hands each frame to the compositor itself
+// instead of waiting for the page's commit of all its layers: a frame costs
+// the main thread less and reaches the screen sooner.
 const canvas = document.getElementById('screen');
-const screenContext = canvas.getContext('2d', { alpha: false });
+const screenContext = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const source = canvas;
 const stage = document.getElementById('stage');
 const pausedCover = document.getElementById('paused');
