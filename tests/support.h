@@ -7,6 +7,7 @@
 #include "machine/file_services.h"
 #include "machine/run.h"
 #include "machine/test_hooks.h"
+#include "tests/temporary_directory.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -59,9 +60,6 @@ HeadlessRun replayKaplix(const std::string& recording, const std::vector<std::st
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 std::vector<std::string> namesIn(const std::string& dir);
-
-// A fresh temporary directory, removed when the test process ends.
-std::string temporaryDirectory();
 
 // Everything written to stderr in this process from construction to finish,
 // through a pipe: a file could not take it while a test forbids writing files.

@@ -73,7 +73,7 @@ TEST_F(WindowOverlayTest, TheTitlesHintIsDrawnOverTheTopOfThePictureNeverInTheSc
 }
 
 TEST(WindowHints, TheTitlesHintLastsTheFirstGamesCountedBesideTheWindowsPlace) {
-    std::string directory = freshDirectory("hints");
+    std::string directory = temporaryDirectory();
     WindowSetup setup;
     setup.hintsFile = directory + "/hints.state";
     Backend* backend = startWindow(setup);

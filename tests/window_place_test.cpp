@@ -59,7 +59,7 @@ TEST(WindowPlace, TheLineReadsBackAsWrittenAndNothingElseIsTaken) {
 // The offscreen driver's screen is 1024x768, all of it free.
 TEST(WindowPlace, AMovedAndResizedWindowOpensThereAgain) {
     WindowSetup setup;
-    setup.placeFile = freshDirectory("place") + "/window.state";
+    setup.placeFile = temporaryDirectory() + "/window.state";
     Backend* backend = startWindow(setup);
     ASSERT_NE(backend, nullptr);
     SDL_SetWindowPosition(gameWindow(), 100, 50);
@@ -102,7 +102,7 @@ TEST(WindowPlace, APlaceThatNoLongerFitsOrIsDamagedOpensAsNew) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kept);
         WindowSetup setup;
-        setup.placeFile = freshDirectory("place") + "/window.state";
+        setup.placeFile = temporaryDirectory() + "/window.state";
         writeText(setup.placeFile, c.kept);
         testing::internal::CaptureStderr();
         Backend* backend = startWindow(setup);
@@ -125,7 +125,7 @@ TEST(WindowPlace, APlaceThatNoLongerFitsOrIsDamagedOpensAsNew) {
 
 TEST(WindowPlace, ACommandLineSizeWinsButThePlaceIsStillKept) {
     WindowSetup setup;
-    setup.placeFile = freshDirectory("place") + "/window.state";
+    setup.placeFile = temporaryDirectory() + "/window.state";
     setup.restorePlace = false;
     writeText(setup.placeFile, "100,50 640x480 windowed\n");
     Backend* backend = startWindow(setup);
@@ -142,7 +142,7 @@ TEST(WindowPlace, TheQuitKeepsThePlace) {
     // The child runs the test afresh: it takes the parent's file.
     constexpr char INHERITED[] = "KAPLIX_TEST_PLACE_FILE";
     const char* inherited = std::getenv(INHERITED);
-    std::string path = inherited ? inherited : freshDirectory("place") + "/window.state";
+    std::string path = inherited ? inherited : temporaryDirectory() + "/window.state";
     setenv(INHERITED, path.c_str(), 1);
     EXPECT_EXIT(
         {

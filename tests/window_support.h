@@ -7,6 +7,7 @@
 #include "machine/backend.h"
 #include "machine/run.h"
 #include "machine/timing.h"
+#include "tests/temporary_directory.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -28,25 +29,7 @@ constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr uint32_t RED = 0xFF0000;
 constexpr uint32_t BLUE = 0x0055FF;
 
-// A fresh directory for one test's files, named for its kind and removed
-// when the test program ends, and a file's whole text (empty when there is
-// none).
-inline std::string freshDirectory(const std::string& kind) {
-    struct Made {
-        std::vector<std::string> directories;
-        ~Made() {
-            std::error_code ignored;
-            for (const std::string& directory : directories)
-                std::filesystem::remove_all(directory, ignored);
-        }
-    };
-    static Made made;
-    std::string pattern = "/tmp/kaplix-" + kind + "-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    made.directories.push_back(pattern);
-    return pattern;
-}
-
+// A file's whole text (empty when there is none).
 inline std::string contentsOf(const std::string& path) {
     std::ifstream file(path);
     std::stringstream text;
