@@ -2,6 +2,7 @@
 // KeyPress and None as macros.
 
 #include "backends/window/window_connection.h"
+#include "backends/window/window_x11.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -64,11 +65,10 @@ void watchTheConnection(void (*lost)(const char* why)) {
 }
 
 void watchTheWindow(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!whenLost || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    X11Window x11;
+    if (!whenLost || !x11WindowOf(window, x11))
         return;
-    watched = info.info.x11.window;
+    watched = x11.window;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_SetEventFilter(onEvent, nullptr);
 }

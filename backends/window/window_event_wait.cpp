@@ -2,10 +2,10 @@
 // KeyPress and None as macros.
 
 #include "backends/window/window_event_wait.h"
+#include "backends/window/window_x11.h"
 
 #include "machine/timing.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -18,11 +18,8 @@ Display* display = nullptr;
 } // namespace
 
 bool watchSdlEvents(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    display = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11
-                  ? info.info.x11.display
-                  : nullptr;
+    X11Window x11;
+    display = x11WindowOf(window, x11) ? x11.display : nullptr;
     return display != nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "backends/window/window_repeat_rate.h"
-
-#include <SDL_syswm.h>
+#include "backends/window/window_x11.h"
 
 // Last: Xlib defines names such as None and Status as macros.
 #include <X11/XKBlib.h>
@@ -22,12 +21,11 @@ std::optional<RepeatSchedule> repeatFromDesktop(unsigned delayMs, unsigned inter
 }
 
 std::optional<RepeatSchedule> desktopRepeat(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    X11Window x11;
+    if (!x11WindowOf(window, x11))
         return std::nullopt;
     unsigned delayMs = 0, intervalMs = 0;
-    if (!XkbGetAutoRepeatRate(info.info.x11.display, XkbUseCoreKbd, &delayMs, &intervalMs))
+    if (!XkbGetAutoRepeatRate(x11.display, XkbUseCoreKbd, &delayMs, &intervalMs))
         return std::nullopt;
     return repeatFromDesktop(delayMs, intervalMs);
 }

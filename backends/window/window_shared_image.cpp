@@ -4,8 +4,8 @@
 #include "backends/window/window_shared_image.h"
 #include "backends/window/window_surface.h"
 #include "backends/window/window_test_hooks.h"
+#include "backends/window/window_x11.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -230,11 +230,10 @@ class SharedImagePresenter : public Presenter {
 } // namespace
 
 std::unique_ptr<Presenter> sharedImagePresenter(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    X11Window x11;
+    if (!x11WindowOf(window, x11))
         return nullptr;
-    const char* name = DisplayString(info.info.x11.display);
+    const char* name = DisplayString(x11.display);
     if (!isLocal(name))
         return nullptr;
     // A connection of its own, so that the completions never reach SDL's
@@ -243,8 +242,7 @@ std::unique_ptr<Presenter> sharedImagePresenter(SDL_Window* window) {
     if (!display)
         return nullptr;
     XWindowAttributes attributes;
-    if (!XShmQueryExtension(display) ||
-        !XGetWindowAttributes(display, info.info.x11.window, &attributes) ||
+    if (!XShmQueryExtension(display) || !XGetWindowAttributes(display, x11.window, &attributes) ||
         (attributes.depth != TRUE_COLOUR_DEPTH && attributes.depth != WITH_ALPHA_DEPTH) ||
         attributes.visual->red_mask != RED_MASK || attributes.visual->green_mask != GREEN_MASK ||
         attributes.visual->blue_mask != BLUE_MASK) {
@@ -252,7 +250,7 @@ std::unique_ptr<Presenter> sharedImagePresenter(SDL_Window* window) {
         return nullptr;
     }
     auto presenter =
-        std::make_unique<SharedImagePresenter>(window, display, info.info.x11.window, attributes);
+        std::make_unique<SharedImagePresenter>(window, display, x11.window, attributes);
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(window, &width, &height);
     if (!presenter->makeImages(width, height))
