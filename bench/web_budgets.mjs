@@ -4,9 +4,12 @@
 // the page's main-thread time at the title and in play over 10 s each, beside
 // that of bench/reference_page.html in the same browser, which paints a
 // 320 x 200 frame through a new palette at every animation frame: the title
-// may cost no more than it, play no more either.
+// may cost no more than it, play no more either. Beside those, the whole
+// browser's processor time with the title alone in it, over that with the
+// reference page alone: what the page spares its main thread must not just
+// go to another of the browser's threads.
 // Run: node bench/web_budgets.mjs (after ./web or ./test has built the page).
-import { readFileSync, statSync } from 'node:fs';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { SITE, openPage, pause, serveSite, startBrowser } from '../tests/web/browser.mjs';
@@ -28,6 +31,11 @@ const REFERENCE_BUDGET = 1.0; // the page's main thread over the reference page'
 const PAIRS = 9;
 const PAIR_MS = 2000;
 const REFERENCE_PAGE = join(dirname(fileURLToPath(import.meta.url)), 'reference_page.html');
+// Each page alone in a browser of its own, in turns.
+const ALONE_PAIRS = 3;
+const ALONE_SETTLE_MS = 1500;
+const ALONE_MS = 4000;
+const CLOCK_TICKS_PER_SECOND = 100; // the unit of /proc's times on Linux
 
 // The seconds the page's main thread has been busy, by the browser's own
 // task-duration metric, read at each call of what this returns.
@@ -44,6 +52,60 @@ async function mainThreadShare(page, ms) {
   const before = await busy();
   await pause(ms);
   return ((await busy()) - before) / (ms / 1000);
+}
+
+// The processor time, in seconds, of a process and all its descendants so
+// far, from /proc: the browser's renderers, its GPU and network services.
+function treeSeconds(root) {
+  const children = new Map();
+  const fields = (pid) => {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  };
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry))
+      continue;
+    try {
+      const parent = Number(fields(entry)[1]);
+      children.set(parent, [...(children.get(parent) || []), Number(entry)]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  let ticks = 0;
+  for (const waiting = [root]; waiting.length;) {
+    const pid = waiting.pop();
+    waiting.push(...(children.get(pid) || []));
+    try {
+      const [user, system] = fields(pid).slice(11, 13).map(Number);
+      ticks += user + system;
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return ticks / CLOCK_TICKS_PER_SECOND;
+}
+
+// The share of one core a fresh browser takes with only the page open.
+async function browserShare(open) {
+  const alone = await startBrowser();
+  try {
+    await open(alone);
+    await pause(ALONE_SETTLE_MS);
+    const before = treeSeconds(alone.process().pid);
+    await pause(ALONE_MS);
+    return (treeSeconds(alone.process().pid) - before) / (ALONE_MS / 1000);
+  } finally {
+    await alone.close();
+  }
+}
+
+async function openReference(browser) {
+  const page = await (await browser.createBrowserContext()).newPage();
+  await page.setViewport({ width: 1024, height: 800 });
+  await page.setContent(readFileSync(REFERENCE_PAGE, 'utf8'));
+  await page.waitForFunction(() => window.framesPainted() > 0);
+  return page;
 }
 
 const site = await serveSite();
@@ -65,10 +127,7 @@ try {
   const page = await openPage(await browser.createBrowserContext(), site.url);
   check('load to the title', Date.now() - started, LOAD_BUDGET_MS, 'ms');
 
-  const reference = await browser.newPage();
-  await reference.setViewport({ width: 1024, height: 800 });
-  await reference.setContent(readFileSync(REFERENCE_PAGE, 'utf8'));
-  await reference.waitForFunction(() => window.framesPainted() > 0);
+  const reference = await openReference(browser);
   const beside = async (name, budget) => {
     const clocks = await Promise.all([taskSeconds(page), taskSeconds(reference)]);
     const read = () => Promise.all(clocks.map((busy) => busy()));
@@ -92,6 +151,15 @@ try {
   check('main thread in play', await mainThreadShare(page, WINDOW_MS), PLAY_BUDGET, 'core');
   await beside('play', REFERENCE_BUDGET);
   await reference.close();
+  const ratios = [];
+  for (let i = 0; i < ALONE_PAIRS; i++) {
+    const title = await browserShare(async (alone) =>
+      openPage(await alone.createBrowserContext(), site.url));
+    ratios.push(title / await browserShare(openReference));
+  }
+  ratios.sort((a, b) => a - b);
+  check(`the whole browser at the title over the reference page's, each alone (median of ${
+    ALONE_PAIRS} pairs, not budgeted)`, ratios[Math.floor(ALONE_PAIRS / 2)], Infinity, 'x');
 } finally {
   await browser.close();
   site.server.close();

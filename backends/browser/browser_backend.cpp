@@ -17,7 +17,7 @@
 // The program wakes about once a frame of the browser's at the most, however
 // many refreshes and ticks it waits for, and runs all those due before it
 // yields again: while the picture moves from refresh to refresh (the title's
-// colours), at the first animation frame after the wait, else by a timer.
+// colours), in the middle of the display's first frame after the wait.
 // The JavaScript half (browser_backend.js) mounts the files and wakes the
 // program; the page paints.
 //
@@ -516,7 +516,7 @@ class BrowserBackend : public Backend {
     // lets through after the last frame taken, unless the page has it
     // already; however many frames were taken since, every one was judged at
     // its refresh. True when one was handed over: the picture moves, and the
-    // next wake had best come with an animation frame.
+    // next wake had best come in step with the display's frames.
     bool showLatest() {
         if (renderedVersion_ == limiter_.shownVersion())
             return false;

@@ -244,47 +244,72 @@ Module['kaplixLeave'] = () => {
 
 // Sleeps at least ms of the page's time, and at least a frame's time since
 // the last wake-up, so that the program runs all its refreshes and ticks due
-// by then at once. While the picture moves, a wait of at most a frame ends
-// at the first animation frame after it instead: the program draws in step
-// with the browser, and a still picture, or one that moves now and then (a
-// piece falling), costs the browser no frames of its own. A hidden page
-// draws no frames; becoming hidden pauses the game, whose wait then ends
-// (kaplixWakeUp, as for a key or any other pause or its end).
+// by then at once. A timer wakes it, never an animation frame: the canvas
+// hands its frames to the compositor itself (desynchronized, page/page.js),
+// so a new frame needs nothing of the page's own rendering, which an
+// animation frame would run for nothing at each one. While the picture
+// moves, the wake comes in the middle of a display frame, at most one a
+// frame, so that each picture made reaches the display's next refresh: a
+// wake near a refresh would now and then miss it. The display's period and
+// the time of one of its frames are learnt from a pair of animation frames
+// now and then. A hidden page draws no frames; becoming hidden pauses the
+// game, whose wait then ends (kaplixWakeUp, as for a key or any other pause
+// or its end).
 //
 // The program is resumed (wakeUp, from Asyncify.handleSleep) straight from
-// the animation frame or the timer: a wait happens about once a frame, so it
-// makes no promise, and its callbacks are made once.
-const FRAME_MS = 1000 / 60;
+// the timer: a wait happens about once a frame, so it makes no promise, and
+// its callbacks are made once.
+const USUAL_FRAME_MS = 1000 / 60;
+// How long a timing of the display's frames is trusted while the picture
+// moves, and the periods taken for one (a display runs at 30 to 360 Hz).
+const FRAME_TIMING_MS = 1000;
+const SHORTEST_FRAME_MS = 1000 / 360;
+const LONGEST_FRAME_MS = 1000 / 30;
+let framePeriod = USUAL_FRAME_MS;
+let frameStart = 0; // when one of the display's frames began
+let framesTimedAt = -Infinity;
 let sleeping = null; // the waiting program's wakeUp, null while it runs
-let due = 0;
-let frame = 0;
 let timer = 0;
 let lastWake = 0;
+let lastMiddle = -Infinity; // the middle of a frame aimed at by the last wake
+
+function timeFrames(now) {
+  framesTimedAt = now;
+  requestAnimationFrame((first) => requestAnimationFrame((second) => {
+    // A busy page may skip a frame between the two: that timing is dropped.
+    if (second - first >= SHORTEST_FRAME_MS && second - first <= LONGEST_FRAME_MS)
+      framePeriod = second - first;
+    frameStart = second;
+  }));
+}
+
+// The middle of the first display frame that lies at or after time, and at
+// least a frame after the one the last wake aimed at.
+function frameMiddleFrom(time) {
+  const from = Math.max(time, lastMiddle + framePeriod / 2);
+  const frames = Math.ceil((from - frameStart) / framePeriod - 0.5);
+  lastMiddle = frameStart + (frames + 0.5) * framePeriod;
+  return lastMiddle;
+}
 
 function resume() {
   const wakeUp = sleeping;
   sleeping = null;
-  frame = 0;
   timer = 0;
   lastWake = performance.now();
   wakeUp();
 }
 
-function atFrame() {
-  if (performance.now() >= due)
-    resume();
-  else
-    frame = requestAnimationFrame(atFrame);
-}
-
 Module['kaplixWait'] = (ms, moving, wakeUp) => {
   const now = performance.now();
-  due = now + ms;
+  const due = now + ms;
   sleeping = wakeUp;
-  if (moving && ms <= FRAME_MS && document.visibilityState === 'visible')
-    frame = requestAnimationFrame(atFrame);
-  else
-    timer = setTimeout(resume, Math.max(due, lastWake + FRAME_MS) - now);
+  const visible = document.visibilityState === 'visible';
+  if (moving && visible && now - framesTimedAt > FRAME_TIMING_MS)
+    timeFrames(now);
+  const at = moving && visible && ms <= USUAL_FRAME_MS ? frameMiddleFrom(due)
+    : Math.max(due, lastWake + USUAL_FRAME_MS);
+  timer = setTimeout(resume, at - now);
 };
 
 // A key or a pause may come while the program runs (an event it handles
@@ -294,7 +319,6 @@ let waking = false;
 Module['kaplixWakeUp'] = () => {
   if (!sleeping || waking)
     return;
-  cancelAnimationFrame(frame);
   clearTimeout(timer);
   waking = true;
   queueMicrotask(() => {
