@@ -26,8 +26,9 @@ const WINDOW_MS = 10000;
 const REFERENCE_BUDGET = 1.0; // the page's main thread over the reference page's
 // Both pages run all along; each pair of figures is their main threads over
 // the same short span, so that a busy machine moves both alike, and the
-// median ratio counts (two copies of the reference come out at 1.00 so,
-// each pair within a fifth; measured in turns, pairs ranged over a half).
+// median ratio counts (two copies of the reference came out at 1.00 and
+// 1.02 so; measured in turns, one page against itself ranged from 0.87 to
+// 1.39).
 const PAIRS = 9;
 const PAIR_MS = 2000;
 const REFERENCE_PAGE = join(dirname(fileURLToPath(import.meta.url)), 'reference_page.html');
