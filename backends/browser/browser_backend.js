@@ -251,8 +251,8 @@ Module['kaplixLeave'] = () => {
 // moves, the wake comes in the middle of a display frame, at most one a
 // frame, so that each picture made reaches the display's next refresh: a
 // wake near a refresh would now and then miss it. The display's period and
-// the time of one of its frames are learnt from a pair of animation frames
-// now and then. A hidden page draws no frames; becoming hidden pauses the
+// the time of one of its frames are learnt from three animation frames now
+// and then. A hidden page draws no frames; becoming hidden pauses the
 // game, whose wait then ends (kaplixWakeUp, as for a key or any other pause
 // or its end).
 //
@@ -261,10 +261,10 @@ Module['kaplixLeave'] = () => {
 // its callbacks are made once.
 const USUAL_FRAME_MS = 1000 / 60;
 // How long a timing of the display's frames is trusted while the picture
-// moves, and the periods taken for one (a display runs at 30 to 360 Hz).
+// moves, and the periods taken for one (a display runs at 48 to 360 Hz).
 const FRAME_TIMING_MS = 1000;
 const SHORTEST_FRAME_MS = 1000 / 360;
-const LONGEST_FRAME_MS = 1000 / 30;
+const LONGEST_FRAME_MS = 1000 / 48;
 let framePeriod = USUAL_FRAME_MS;
 let frameStart = 0; // when one of the display's frames began
 let framesTimedAt = -Infinity;
@@ -273,14 +273,17 @@ let timer = 0;
 let lastWake = 0;
 let lastMiddle = -Infinity; // the middle of a frame aimed at by the last wake
 
+// Three animation frames in a row: a busy page may miss a frame between two
+// of them, but hardly twice in a row, so the shorter gap is the period.
 function timeFrames(now) {
   framesTimedAt = now;
-  requestAnimationFrame((first) => requestAnimationFrame((second) => {
-    // A busy page may skip a frame between the two: that timing is dropped.
-    if (second - first >= SHORTEST_FRAME_MS && second - first <= LONGEST_FRAME_MS)
-      framePeriod = second - first;
-    frameStart = second;
-  }));
+  requestAnimationFrame((first) => requestAnimationFrame((second) =>
+    requestAnimationFrame((third) => {
+      const period = Math.min(second - first, third - second);
+      if (period >= SHORTEST_FRAME_MS && period <= LONGEST_FRAME_MS)
+        framePeriod = period;
+      frameStart = third;
+    })));
 }
 
 // The middle of the first display frame that lies at or after time, and at
