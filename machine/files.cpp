@@ -339,13 +339,6 @@ bool keptByTheMachine(const OpenFile& file) {
     return false;
 }
 
-// A file system that cannot flush a directory says so with EINVAL: there is
-// nothing more to do for the name there.
-bool flushDirectory(const OpenFile& file) {
-    return (!stepFails(FileStep::FlushingDirectory, file.path) && ::fsync(file.directory) == 0) ||
-           errno == EINVAL;
-}
-
 // A file that other hard links share gets the new bytes in place, so that
 // every link sees them; only when that fails is it replaced as any other.
 bool savedInPlace(const OpenFile& file) {
@@ -395,7 +388,7 @@ bool closeFile(FileHandle handle) {
             ::unlink(file->temporary.c_str());
         } else if (inPlace) {
             file->failed = !savedInPlace(*file);
-        } else if (!flushDirectory(*file)) {
+        } else if (!flushDirectory(file->directory, file->path)) {
             reportWriteFailure(*file, "the new file is in place, but its directory cannot be "
                                       "flushed to disk");
             file->failed = true;

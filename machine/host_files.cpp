@@ -175,10 +175,6 @@ bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
     return true;
 }
 
-// A save holds the lock on its temporary file from its creation to its
-// rename; a lock cannot be taken in the same step as the create, so the save
-// checks after locking that the file still has its name, and makes another
-// if a clean-up took it meanwhile.
 bool writeAll(int fd, const std::string& bytes, std::string& why) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -194,6 +190,17 @@ bool writeAll(int fd, const std::string& bytes, std::string& why) {
     return true;
 }
 
+// A file system that cannot flush a directory says so with EINVAL: there is
+// nothing more to do for the name there.
+bool flushDirectory(int directory, const std::string& path) {
+    return (!stepFails(FileStep::FlushingDirectory, path) && ::fsync(directory) == 0) ||
+           errno == EINVAL;
+}
+
+// A save holds the lock on its temporary file from its creation to its
+// rename; a lock cannot be taken in the same step as the create, so the save
+// checks after locking that the file still has its name, and makes another
+// if a clean-up took it meanwhile.
 int createTemporary(const std::string& directory, const char* name, const std::string& path,
                     std::string& temporary, std::string& error) {
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; attempt++) {

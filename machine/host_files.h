@@ -41,6 +41,9 @@ bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes, 
 // Writes every byte at the descriptor's place, through short writes and
 // signals; false with the reason in why.
 bool writeAll(int fd, const std::string& bytes, std::string& why);
+// Flushes a saved name's directory (open at directory) to disk, the step
+// going to the hook with path; true where the file system cannot flush one.
+bool flushDirectory(int directory, const std::string& path);
 
 // Makes the temporary file of a save of the game file name beside the file
 // it replaces (in directory), locked for as long as the descriptor is open so

@@ -26,11 +26,6 @@ constexpr size_t COPY_CHUNK = 4096;
 // made with.
 constexpr mode_t NEW_FILE_MODE = 0644;
 
-bool flushed(int directory, const std::string& path) {
-    return (!stepFails(FileStep::FlushingDirectory, path) && ::fsync(directory) == 0) ||
-           errno == EINVAL;
-}
-
 // The whole of what fd holds, from its start.
 bool readFrom(int fd, std::string& bytes) {
     bytes.clear();
@@ -96,7 +91,7 @@ LinkedSave saveInPlace(int fd, int directory, const std::string& temporary,
         ::unlink(temporary.c_str());
         return LinkedSave::Failed;
     }
-    if (!flushed(directory, path)) {
+    if (!flushDirectory(directory, path)) {
         why = std::string("cannot flush its directory to disk: ") + std::strerror(errno);
         ::unlink(whole.c_str());
         return LinkedSave::Failed;
@@ -109,7 +104,7 @@ LinkedSave saveInPlace(int fd, int directory, const std::string& temporary,
         return LinkedSave::InPlace;
     }
     // The old file may be cut short now: the new one takes its name.
-    if (::rename(whole.c_str(), target.c_str()) == 0 && flushed(directory, path)) {
+    if (::rename(whole.c_str(), target.c_str()) == 0 && flushDirectory(directory, path)) {
         why = "it could not be written in place (" + copyWhy +
               "), so the new file replaced it and its other hard links keep the old one";
         return LinkedSave::Replaced;

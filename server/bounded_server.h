@@ -13,8 +13,8 @@
 
 class BoundedServer : public httplib::Server {
   public:
-    // Called once before the server listens.
-    void setRequestDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+    // deadline: how long a request may take to arrive whole.
+    explicit BoundedServer(std::chrono::milliseconds deadline) : deadline_(deadline) {}
     // Called once bound, before listen_after_bind. Debian's httplib listens
     // with room for five connections not yet accepted, fixed when the library
     // was built: a burst of players past that, on a busy machine, has its
@@ -26,5 +26,5 @@ class BoundedServer : public httplib::Server {
     // Called by httplib's listener, on a request thread, for each connection.
     bool process_and_close_socket(socket_t sock) override;
 
-    std::chrono::milliseconds deadline_{std::chrono::seconds(20)};
+    std::chrono::milliseconds deadline_;
 };

@@ -125,8 +125,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopping, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
 
-    BoundedServer server;
-    server.setRequestDeadline(std::chrono::seconds(options.requestSeconds));
+    BoundedServer server(std::chrono::seconds(options.requestSeconds));
     int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     server.set_read_timeout(READ_TIMEOUT_SECONDS);

@@ -429,7 +429,7 @@ class WindowBackend : public Backend {
         // A replay takes no game input: its controls are the keys themselves.
         KeysFor keysFor = replaying_ ? KeysFor::Replay : KeysFor::Game;
         std::optional<KeyPress> press = translateKey(key, keysFor);
-        bool bound = !replaying_ && findKeyBinding(key.scancode) != nullptr;
+        bool bound = bindingFor(key, keysFor) != nullptr;
         if (bound && repeat)
             return;
         if (paused_) {

@@ -36,11 +36,11 @@ bool typesThePlacesLetter(const SDL_Keysym& key) {
     return typesAnotherLetter(key) || (isLetterPlace(key.scancode) && layoutOfAnotherAlphabet());
 }
 
+} // namespace
+
 const KeyBinding* bindingFor(const SDL_Keysym& key, KeysFor keysFor) {
     return keysFor == KeysFor::Game ? findKeyBinding(key.scancode) : nullptr;
 }
-
-} // namespace
 
 std::optional<KeyPress> translateKey(const SDL_Keysym& key, KeysFor keysFor) {
     if (const KeyBinding* bound = bindingFor(key, keysFor))

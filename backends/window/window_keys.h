@@ -6,6 +6,7 @@
 // US layout.
 #pragma once
 
+#include "backends/window/key_bindings.h"
 #include "machine/machine.h"
 
 #include <SDL.h>
@@ -17,6 +18,8 @@
 // the letter key of its place.
 enum class KeysFor { Game, Replay };
 
+// The player's binding of the key, if the keys are the game's.
+const KeyBinding* bindingFor(const SDL_Keysym& key, KeysFor keysFor);
 // Nothing for keys the PC keyboard buffer never sees (modifiers alone).
 std::optional<KeyPress> translateKey(const SDL_Keysym& key, KeysFor keysFor);
 // True for a key whose character the layout may make a digit: the window
