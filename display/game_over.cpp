@@ -43,9 +43,28 @@ void restoreRow(int y) {
         std::memcpy(wellRow(y), WorkBuffer + WELL.width * (y - WELL.y), WELL.width);
 }
 
-void showWellBackground() {
-    for (int y = 0; y < WELL.height; y++)
-        std::memcpy(wellRow(WELL.y + y), WellBackground + WELL.width * y, WELL.width);
+// The well shows step n - 1 of the mosaic (the capture itself before step
+// 2) and takes step n. The rows of a block row are alike in both steps, so a
+// row below another of the same block row in each step differs from what the
+// well shows exactly when the row above it did: only the rows that begin a
+// block row in either step are compared, and only the rows that differ are
+// written. Most rows of the late steps stay as they are.
+void showMosaicStep(int n) {
+    bool differs = true;
+    int inStep = 0;   // y % n
+    int inBefore = 0; // y % (n - 1)
+    for (int y = 0; y < WELL.height; y++) {
+        uint8_t* shown = wellRow(WELL.y + y);
+        const uint8_t* row = WellBackground + WELL.width * y;
+        if (inStep == 0 || inBefore == 0)
+            differs = std::memcmp(shown, row, WELL.width) != 0;
+        if (differs)
+            std::memcpy(shown, row, WELL.width);
+        if (++inStep == n)
+            inStep = 0;
+        if (++inBefore == n - 1)
+            inBefore = 0;
+    }
 }
 
 // One frame per refresh even where drawing it takes less than the retrace;
@@ -77,14 +96,12 @@ void bringInCaption() {
 // block row fills each block from its first pixel, and the rows below are
 // copies of it.
 void pixelateWellBackground(int n) {
-    for (int y = 0; y < WELL.height; y++) {
-        uint8_t* row = WellBackground + WELL.width * y;
-        if (y % n != 0) {
-            std::memcpy(row, WellBackground + WELL.width * (n * (y / n)), WELL.width);
-            continue;
-        }
+    for (int top = 0; top < WELL.height; top += n) {
+        uint8_t* first = WellBackground + WELL.width * top;
         for (int x = 0; x < WELL.width; x += n)
-            std::memset(row + x, row[x], std::min(n, WELL.width - x));
+            std::memset(first + x, first[x], std::min(n, WELL.width - x));
+        for (int y = top + 1; y < std::min(top + n, WELL.height); y++)
+            std::memcpy(WellBackground + WELL.width * y, first, WELL.width);
     }
 }
 
@@ -97,7 +114,7 @@ void showGameOver() {
     captureWellBackground();
     for (int n = MOSAIC_FIRST; n <= MOSAIC_LAST; n++) {
         pixelateWellBackground(n);
-        showWellBackground();
+        showMosaicStep(n);
         endFrame();
     }
     bringInCaption();

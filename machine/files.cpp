@@ -201,12 +201,13 @@ FileHandle openForReading(const char* name) {
         std::string path = joined(places[i], name);
         OpenFile file;
         bool found = false;
-        int fd = openRegularFile(path, found, lastError);
+        size_t held = 0;
+        int fd = openRegularFile(path, found, held, lastError);
         if (!found)
             continue;
         if (fd >= 0) {
             file.bytes = std::move(spareBytes);
-            bool read = readAll(fd, READ_LIMIT, path, file.bytes, lastError);
+            bool read = readAll(fd, held, READ_LIMIT, path, file.bytes, lastError);
             ::close(fd);
             if (read) {
                 if (i == 0 && playerPlaceFirst)

@@ -114,8 +114,9 @@ const char* kindOf(mode_t mode) {
                             : "not a regular file";
 }
 
-int openRegularFile(const std::string& path, bool& found, std::string& error) {
+int openRegularFile(const std::string& path, bool& found, size_t& held, std::string& error) {
     found = false;
+    held = 0;
     int fd = stepFails(FileStep::Opening, path)
                  ? -1
                  : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -132,6 +133,7 @@ int openRegularFile(const std::string& path, bool& found, std::string& error) {
     } else if (fd < 0 || !known) {
         error = escaped(path) + ": " + std::strerror(fd < 0 ? openError : errno);
     } else {
+        held = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
         return fd;
     }
     if (fd >= 0)
@@ -139,27 +141,30 @@ int openRegularFile(const std::string& path, bool& found, std::string& error) {
     return -1;
 }
 
-bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
+bool readAll(int fd, size_t held, size_t limit, const std::string& path, std::string& bytes,
              std::string& error) {
-    // Straight into the string, sized by what the file holds now: a picture
-    // costs one read of its bytes, no copy and no pages beyond its own. A
-    // file that grows meanwhile is read on in doubling steps.
-    struct stat info;
-    size_t held =
-        ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    // Straight into the string, sized by what the file held at its open: a
+    // picture costs one read of its bytes, no copy and no pages beyond its
+    // own. A read that comes short once the file's size is in ends it; a file
+    // that grows meanwhile, or one that tells no size (as /proc's do), is read
+    // on in doubling steps to the end.
     size_t step = std::min(std::max(held + 1, MIN_READ_STEP), limit + 1);
     size_t have = 0;
     bytes.clear();
     while (have <= limit) {
         if (have == bytes.size()) {
             size_t size = std::min(std::max(have * 2, step), limit + 1);
-            bytes.reserve(size);
-            prefaultRange(bytes.data() + have, size - have);
+            // Only new storage is made at once: the pages of the storage
+            // handed on from the last file read are there already.
+            if (size > bytes.capacity()) {
+                bytes.reserve(size);
+                prefaultRange(bytes.data() + have, size - have);
+            }
             bytes.resize(size);
         }
-        ssize_t n = stepFails(FileStep::Reading, path)
-                        ? -1
-                        : ::read(fd, bytes.data() + have, bytes.size() - have);
+        size_t asked = bytes.size() - have;
+        ssize_t n =
+            stepFails(FileStep::Reading, path) ? -1 : ::read(fd, bytes.data() + have, asked);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -167,9 +172,9 @@ bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes,
             error = escaped(path) + ": " + std::strerror(errno);
             return false;
         }
-        if (n == 0)
-            break;
         have += static_cast<size_t>(n);
+        if (n == 0 || (static_cast<size_t>(n) < asked && held > 0 && have >= held))
+            break;
     }
     bytes.resize(have);
     return true;

@@ -32,12 +32,14 @@ const char* kindOf(mode_t mode);
 
 // Opens a regular file (or a link to one) for reading without ever waiting.
 // found tells a file that is not there from one that is there but cannot be
-// read; error says why in the second case only. The descriptor, or -1.
-int openRegularFile(const std::string& path, bool& found, std::string& error);
+// read; error says why in the second case only; held is the size the file
+// tells as it is opened. The descriptor, or -1.
+int openRegularFile(const std::string& path, bool& found, size_t& held, std::string& error);
 
 // Reads to the end, or to limit bytes and one more so that a caller can tell
-// a file too large.
-bool readAll(int fd, size_t limit, const std::string& path, std::string& bytes, std::string& error);
+// a file too large; held is what openRegularFile told.
+bool readAll(int fd, size_t held, size_t limit, const std::string& path, std::string& bytes,
+             std::string& error);
 // Writes every byte at the descriptor's place, through short writes and
 // signals; false with the reason in why.
 bool writeAll(int fd, const std::string& bytes, std::string& why);
