@@ -141,6 +141,22 @@ int openRegularFile(const std::string& path, bool& found, size_t& held, std::str
     return -1;
 }
 
+namespace {
+
+// Room for size bytes, the first have kept. Storage handed on from the last
+// file read is already made, and its old bytes are read over rather than
+// zeroed first; only new storage is made, all at once.
+void makeRoom(std::string& bytes, size_t have, size_t size) {
+    if (size > bytes.capacity()) {
+        bytes.resize(have);
+        bytes.reserve(size);
+        prefaultRange(bytes.data() + have, size - have);
+    }
+    bytes.resize(size);
+}
+
+} // namespace
+
 bool readAll(int fd, size_t held, size_t limit, const std::string& path, std::string& bytes,
              std::string& error) {
     // Straight into the string, sized by what the file held at its open: a
@@ -150,18 +166,10 @@ bool readAll(int fd, size_t held, size_t limit, const std::string& path, std::st
     // on in doubling steps to the end.
     size_t step = std::min(std::max(held + 1, MIN_READ_STEP), limit + 1);
     size_t have = 0;
-    bytes.clear();
+    makeRoom(bytes, have, step);
     while (have <= limit) {
-        if (have == bytes.size()) {
-            size_t size = std::min(std::max(have * 2, step), limit + 1);
-            // Only new storage is made at once: the pages of the storage
-            // handed on from the last file read are there already.
-            if (size > bytes.capacity()) {
-                bytes.reserve(size);
-                prefaultRange(bytes.data() + have, size - have);
-            }
-            bytes.resize(size);
-        }
+        if (have == bytes.size())
+            makeRoom(bytes, have, std::min(have * 2, limit + 1));
         size_t asked = bytes.size() - have;
         ssize_t n =
             stepFails(FileStep::Reading, path) ? -1 : ::read(fd, bytes.data() + have, asked);
