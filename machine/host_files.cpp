@@ -33,6 +33,18 @@ constexpr int TEMPORARY_ATTEMPTS = 4;
 // The least a read of a whole file asks for, whatever its size said.
 constexpr size_t MIN_READ_STEP = 4096;
 
+// Room for size bytes, the first have kept. Storage handed on from the last
+// file read is already made, and its old bytes are read over rather than
+// zeroed first; only new storage is made, all at once.
+void makeRoom(std::string& bytes, size_t have, size_t size) {
+    if (size > bytes.capacity()) {
+        bytes.resize(have);
+        bytes.reserve(size);
+        prefaultRange(bytes.data() + have, size - have);
+    }
+    bytes.resize(size);
+}
+
 // ".KAPLIX.HIS.a1B2c3": what a save of a game file leaves, exactly, so that
 // a player's own files in the same folder are never taken for one.
 bool isTemporaryName(const std::string& name) {
@@ -140,22 +152,6 @@ int openRegularFile(const std::string& path, bool& found, size_t& held, std::str
         ::close(fd);
     return -1;
 }
-
-namespace {
-
-// Room for size bytes, the first have kept. Storage handed on from the last
-// file read is already made, and its old bytes are read over rather than
-// zeroed first; only new storage is made, all at once.
-void makeRoom(std::string& bytes, size_t have, size_t size) {
-    if (size > bytes.capacity()) {
-        bytes.resize(have);
-        bytes.reserve(size);
-        prefaultRange(bytes.data() + have, size - have);
-    }
-    bytes.resize(size);
-}
-
-} // namespace
 
 bool readAll(int fd, size_t held, size_t limit, const std::string& path, std::string& bytes,
              std::string& error) {
