@@ -42,9 +42,12 @@ void slide(uint16_t screenOffset, uint16_t backgroundOffset) {
     }
     int step = !optionFlags.quickEraseOff ? 2 : 1;
     for (int w = SLIDE_START; w > 0; w -= step) {
+        // The row's whole background first, then the halves over it: the
+        // band's fixed width copies in a few moves, the width between the
+        // halves, new each frame, only by a call.
         for (int i = 0; i < BAND_ROWS; i++) {
             uint8_t* row = screenRow(screenOffset, i);
-            std::memcpy(row + w, backgroundRow(backgroundOffset, i) + w, BAND_WIDTH - 2 * w);
+            std::memcpy(row, backgroundRow(backgroundOffset, i), BAND_WIDTH);
             std::memcpy(row + BAND_WIDTH - w, RowSave + HALF * i, w);
             std::memcpy(row, LeftHalfSave + HALF * i + HALF - w, w);
         }
