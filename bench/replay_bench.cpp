@@ -31,9 +31,25 @@ struct ChildCosts {
     double faults = 0;
 };
 
+// Larger than any free block the benchmark's own work leaves, and served from
+// the heap, not by a mapping of its own.
+constexpr size_t SETTLING_REQUEST = 100000;
+
+// The benchmark's own parsing and set-up leave freed blocks waiting to be
+// sorted into the allocator's lists. A child's first allocation would sort
+// them, writing into a dozen of the parent's heap pages and paying a copy of
+// each: a cost of this benchmark, not of the replay. One large request here
+// sorts them once, in the parent.
+void settleHeap() {
+    void* block = std::malloc(SETTLING_REQUEST);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 // Forks for each iteration; the child runs body, which ends the process.
 template <typename Body> ChildCosts timeChildren(benchmark::State& state, Body body) {
     ChildCosts costs;
+    settleHeap();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         pid_t child = fork();
