@@ -9,7 +9,9 @@
 
 // The transfers go straight into the screen and the working palette. A short
 // file is no error: what is missing keeps its previous content, which for
-// the palette is black, since every caller clears it before the load.
+// the palette is black, since every caller clears it before the load. A read
+// that fails is, as a picture that cannot be opened; the file services have
+// said why.
 bool loadBackgroundPicture(int16_t pictureNumber) {
     char name[sizeof PICTURE_NAME_PATTERN];
     for (size_t i = 0; i < sizeof name; i++)
@@ -24,6 +26,5 @@ bool loadBackgroundPicture(int16_t pictureNumber) {
     seekFromStart(file, PICTURE_HEADER_SIZE);
     readBytes(file, FRAME_BUFFER_SIZE, FrameBuffer);
     readBytes(file, PALETTE_BYTES, Palette);
-    closeFile(file);
-    return true;
+    return closeFile(file);
 }

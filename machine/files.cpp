@@ -11,6 +11,11 @@
 // file that is there but cannot be read is never replaced by the same run:
 // what could not be read might be a record worth more than this run's.
 //
+// A player's file is read whole as it is opened, so that a read error shows
+// there and a recording sees the bytes the run read. The game's own data in
+// the data directories (the pictures) is read as the game reads it, straight
+// to where the bytes go, with no storage of its own to make.
+//
 // A replay's player files live in memory instead, and its saves go only there.
 
 #include "machine/backend.h"
@@ -44,12 +49,13 @@ struct OpenFile {
     bool failed = false;
     std::string name;
     std::string path; // where the game looks for it
-    // Reading: the file's bytes, all read at the open, so that a read error
-    // shows there and not as a short file. Writing: what was written.
+    // Reading a player's file: its bytes, all read at the open. Writing:
+    // what was written.
     std::string bytes;
     size_t position = 0;
-    // Writing: the new content, not yet in place; a replay's save goes only
-    // to its files in memory.
+    // Reading the game's own data: the file, read at each of the game's
+    // reads. Writing: the new content, not yet in place; a replay's save
+    // goes only to its files in memory.
     int fd = -1;
     std::string temporary;
     std::string target; // the file replaced: path, or where its links lead
@@ -133,6 +139,30 @@ void reportWriteFailure(const OpenFile& file, const char* what) {
     reportSaveFailure(file.path, std::string(what) + ": " + std::strerror(errno));
 }
 
+// A read that fails is said once; the reads after it move nothing, and the
+// close tells the game.
+int readAtPosition(OpenFile& file, size_t count, void* destination) {
+    size_t done = 0;
+    while (!file.failed && done < count) {
+        ssize_t n = stepFails(FileStep::Reading, file.path)
+                        ? -1
+                        : ::pread(file.fd, static_cast<char*>(destination) + done, count - done,
+                                  static_cast<off_t>(file.position));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            std::fprintf(stderr, "kaplix: cannot read %s: %s\n", escaped(file.path).c_str(),
+                         std::strerror(errno));
+            file.failed = true;
+        }
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+        file.position += static_cast<size_t>(n);
+    }
+    return static_cast<int>(done);
+}
+
 } // namespace
 
 void setFileDirectory(const std::string& directory) {
@@ -205,13 +235,20 @@ FileHandle openForReading(const char* name) {
         int fd = openRegularFile(path, found, held, lastError);
         if (!found)
             continue;
+        bool playerFile = i == 0 && playerPlaceFirst;
+        if (fd >= 0 && !playerFile) {
+            file.open = true;
+            file.path = path;
+            file.fd = fd;
+            files[handle] = std::move(file);
+            return handle;
+        }
         if (fd >= 0) {
             file.bytes = std::move(spareBytes);
             bool read = readAll(fd, held, READ_LIMIT, path, file.bytes, lastError);
             ::close(fd);
             if (read) {
-                if (i == 0 && playerPlaceFirst)
-                    playerFileRead(name, file.bytes);
+                playerFileRead(name, file.bytes);
                 file.open = true;
                 file.path = path;
                 files[handle] = std::move(file);
@@ -219,7 +256,7 @@ FileHandle openForReading(const char* name) {
             }
         }
         lastFound = true;
-        if (i == 0 && playerPlaceFirst)
+        if (playerFile)
             keptAsTheyWere.push_back(name);
         return -1;
     }
@@ -285,7 +322,11 @@ FileHandle createForWriting(const char* name) {
 
 int readBytes(FileHandle handle, int count, void* destination) {
     OpenFile* file = fileOf(handle);
-    if (!file || file->writing || count <= 0 || file->position >= file->bytes.size())
+    if (!file || file->writing || count <= 0)
+        return 0;
+    if (file->fd >= 0)
+        return readAtPosition(*file, static_cast<size_t>(count), destination);
+    if (file->position >= file->bytes.size())
         return 0;
     size_t done = std::min(static_cast<size_t>(count), file->bytes.size() - file->position);
     std::memcpy(destination, file->bytes.data() + file->position, done);
@@ -402,6 +443,9 @@ bool closeFile(FileHandle handle) {
         }
         ::close(file->fd);
         ::close(file->directory);
+        stored = !file->failed;
+    } else if (file->fd >= 0) {
+        ::close(file->fd);
         stored = !file->failed;
     }
     spareBytes = std::move(file->bytes);

@@ -4,8 +4,8 @@
 //
 // The game calls only these functions; a backend chosen at start-up (a window,
 // the page or the headless virtual clock, see backend.h and backends/)
-// provides them. Only the file services report errors: the two opens, and
-// closeFile for a save.
+// provides them. Only the file services report errors: the two opens, a read
+// of the game's own data that fails, and closeFile.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +81,8 @@ uint32_t timeOfDay();       // whole seconds
 // report failure as a negative handle; transfers report what they moved. A
 // file created for writing replaces the old one only when it is closed, and
 // closeFile says whether it was stored whole: a failed save never destroys the
-// previous file.
+// previous file. For a file read, it says whether every read went without
+// error: a short file is no error, and reads past a failed one move nothing.
 //
 // Only regular files (or links to them) are read; anything else, a file
 // without read permission or one whose read fails is "found but unreadable".

@@ -1,4 +1,5 @@
-// Loading a background picture file: whole, short, long, growing and missing.
+// Loading a background picture file: whole, short, long, growing, missing and
+// unreadable.
 
 #include "display/fatal_exit.h"
 #include "display/palette.h"
@@ -9,6 +10,7 @@
 #include "tests/support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,8 +79,8 @@ TEST(PictureLoading, AShortFileLeavesWhatItLacksAsItWas) {
     }
 }
 
-// Its size is looked up before the first read: a file that grows meanwhile
-// is still read to its end.
+// A picture is read as the game reads it, not as it is opened: one that
+// grows in between is read whole.
 TEST(PictureLoading, APictureThatGrowsAsItIsOpenedIsReadWhole) {
     static std::vector<uint8_t> rest;
     std::vector<uint8_t> whole = pictureBytes(0);
@@ -115,19 +117,34 @@ TEST(PictureLoading, AMissingPictureIsReportedToTheCaller) {
 
 // The level screen ends the program when its picture is missing. A picture
 // that is not a regular file counts as missing, and the message says what it
-// is. A FIFO must not hang the test: the process has a time limit.
-TEST(PictureLoading, AMissingPictureEndsTheProgramThroughTheFatalFlash) {
+// is; so does one whose read fails, which is read only as the game reads it.
+// A FIFO must not hang the test: the process has a time limit.
+TEST(PictureLoading, AMissingOrUnreadablePictureEndsTheProgramThroughTheFatalFlash) {
     struct Case {
         const char* what;
         void (*make)(const std::string& path);
         const char* says;
     };
     const Case cases[] = {
-        {"missing", [](const std::string&) {}, "not found in "},
+        {"missing", [](const std::string&) {},
+         "cannot open the background picture KBACK7.KPX: not found in "},
         {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); },
-         ".*/KBACK7.KPX: it is a directory, not a regular file"},
+         "cannot open the background picture KBACK7.KPX: .*/KBACK7.KPX: it is a directory, not "
+         "a regular file"},
         {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); },
-         ".*/KBACK7.KPX: it is a FIFO, not a regular file"},
+         "cannot open the background picture KBACK7.KPX: .*/KBACK7.KPX: it is a FIFO, not a "
+         "regular file"},
+        {"a read that fails",
+         [](const std::string& path) {
+             std::vector<uint8_t> bytes = pictureBytes(0);
+             std::ofstream(path, std::ios::binary)
+                 .write(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<std::streamsize>(bytes.size()));
+             setFileStepHook([](FileStep step, const std::string&) {
+                 return step == FileStep::Reading ? EIO : 0;
+             });
+         },
+         "cannot read .*/KBACK7.KPX: Input/output error"},
     };
     ::alarm(60);
     for (const Case& c : cases) {
@@ -145,8 +162,8 @@ TEST(PictureLoading, AMissingPictureEndsTheProgramThroughTheFatalFlash) {
                 drawLevelScreen();
             },
             ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
-            std::string("cannot open the background picture KBACK7.KPX: ") + c.says +
-                "(.|\n)*ended by fatal");
+            std::string(c.says) + "(.|\n)*ended by fatal");
+        setFileStepHook(nullptr);
     }
     ::alarm(0);
 }
