@@ -66,9 +66,9 @@ struct OpenFile {
 std::string playerDirectory = ".";
 std::vector<std::string> dataDirectories;
 OpenFile files[MAX_OPEN_FILES];
-// The storage of the last file closed, for the next one read: the pictures
-// of a run then land in the same pages, which a replay's process would
-// otherwise have the kernel make afresh for each of them.
+// The storage of the last file closed, for the next one read whole: the
+// player's files of a run then land in the same pages, which the kernel
+// would otherwise make afresh for each of them.
 std::string spareBytes;
 std::string lastError;
 bool lastFound = false;
