@@ -85,7 +85,8 @@ uint32_t timeOfDay();       // whole seconds
 // error: a short file is no error, and reads past a failed one move nothing.
 //
 // Only regular files (or links to them) are read; anything else, a file
-// without read permission or one whose read fails is "found but unreadable".
+// without read permission or a player's file whose read fails is "found but
+// unreadable".
 // Such a file in the player's directory is never replaced by this run: its
 // createForWriting fails with a message saying so.
 using FileHandle = int;
