@@ -236,24 +236,21 @@ FileHandle openForReading(const char* name) {
         if (!found)
             continue;
         bool playerFile = i == 0 && playerPlaceFirst;
-        if (fd >= 0 && !playerFile) {
+        bool opened = fd >= 0;
+        if (opened && playerFile) {
+            file.bytes = std::move(spareBytes);
+            opened = readAll(fd, held, READ_LIMIT, path, file.bytes, lastError);
+            ::close(fd);
+            if (opened)
+                playerFileRead(name, file.bytes);
+        } else if (opened) {
+            file.fd = fd;
+        }
+        if (opened) {
             file.open = true;
             file.path = path;
-            file.fd = fd;
             files[handle] = std::move(file);
             return handle;
-        }
-        if (fd >= 0) {
-            file.bytes = std::move(spareBytes);
-            bool read = readAll(fd, held, READ_LIMIT, path, file.bytes, lastError);
-            ::close(fd);
-            if (read) {
-                playerFileRead(name, file.bytes);
-                file.open = true;
-                file.path = path;
-                files[handle] = std::move(file);
-                return handle;
-            }
         }
         lastFound = true;
         if (playerFile)
