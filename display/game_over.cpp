@@ -55,7 +55,7 @@ void showMosaicStep(int n) {
     int inBefore = 0; // y % (n - 1)
     for (int y = 0; y < WELL.height; y++) {
         uint8_t* shown = wellRow(WELL.y + y);
-        const uint8_t* row = WellBackground + WELL.width * y;
+        const uint8_t* row = mosaicRow(y, n);
         if (inStep == 0 || inBefore == 0)
             differs = std::memcmp(shown, row, WELL.width) != 0;
         if (differs)
@@ -65,6 +65,14 @@ void showMosaicStep(int n) {
         if (++inBefore == n - 1)
             inBefore = 0;
     }
+}
+
+// After the last step every row of the WellBackground holds what the screen
+// shows in it, as after the capture.
+void spreadBlockRows(int n) {
+    for (int y = 0; y < WELL.height; y++)
+        if (y % n != 0)
+            std::memcpy(WellBackground + WELL.width * y, mosaicRow(y, n), WELL.width);
 }
 
 // One frame per refresh even where drawing it takes less than the retrace;
@@ -91,17 +99,20 @@ void bringInCaption() {
 
 } // namespace
 
-// Each block's top-left pixel is its own source and lies above and left of
-// the others, so the step works in place in reading order: the top row of a
-// block row fills each block from its first pixel, and the rows below are
-// copies of it.
+const uint8_t* mosaicRow(int y, int n) {
+    return WellBackground + WELL.width * (y - y % n);
+}
+
+// A block row's first row in step n lies in a block row of step n - 1 that
+// begins at most n - 1 rows above it, and no row between them begins a block
+// row of step n: the source is never a row this step has already written.
+// Within the row, each block's first pixel lies left of what it fills.
 void pixelateWellBackground(int n) {
     for (int top = 0; top < WELL.height; top += n) {
+        const uint8_t* source = mosaicRow(top, n - 1);
         uint8_t* first = WellBackground + WELL.width * top;
         for (int x = 0; x < WELL.width; x += n)
-            std::memset(first + x, first[x], std::min(n, WELL.width - x));
-        for (int y = top + 1; y < std::min(top + n, WELL.height); y++)
-            std::memcpy(WellBackground + WELL.width * y, first, WELL.width);
+            std::memset(first + x, source[x], std::min(n, WELL.width - x));
     }
 }
 
@@ -117,5 +128,6 @@ void showGameOver() {
         showMosaicStep(n);
         endFrame();
     }
+    spreadBlockRows(MOSAIC_LAST);
     bringInCaption();
 }

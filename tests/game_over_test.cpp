@@ -131,24 +131,37 @@ void expectCaptionFrame(const Well& well, int f, const Well& capture) {
 
 } // namespace
 
+// Each step from the one before it, as the sequence takes them, on a picture
+// whose every pixel differs from its neighbours.
 TEST_F(GameOver, AMosaicStepGivesEveryPixelTheTopLeftOfItsBlock) {
     for (int i = 0; i < WELL_BACKGROUND_SIZE; i++)
         WellBackground[i] = static_cast<uint8_t>(i * 31 + i / 100);
     Well picture(WellBackground, WellBackground + WELL_BACKGROUND_SIZE);
     std::vector<uint8_t> screen(FrameBuffer, FrameBuffer + FRAME_BUFFER_SIZE);
     std::vector<uint8_t> work(WorkBuffer, WorkBuffer + WORK_BUFFER_SIZE);
+    auto step = [](int n) {
+        Well well(WELL_BACKGROUND_SIZE);
+        for (int y = 0; y < WELL.height; y++)
+            std::memcpy(&well[WELL.width * y], mosaicRow(y, n), WELL.width);
+        return well;
+    };
 
-    pixelateWellBackground(7);
-    EXPECT_EQ(Well(WellBackground, WellBackground + WELL_BACKGROUND_SIZE), mosaicStep(picture, 7));
+    Well mosaic = picture;
+    for (int n = 2; n <= 7; n++) {
+        pixelateWellBackground(n);
+        mosaic = mosaicStep(mosaic, n);
+        ASSERT_EQ(step(n), mosaic) << "n = " << n;
+    }
     // The last block row is five rows tall and the last block column two wide.
+    Well seventh = step(7);
     for (int y = 175; y < 180; y++)
         for (int x = 98; x < 100; x++)
-            EXPECT_EQ(WellBackground[100 * y + x], picture[100 * 175 + 98]) << x << ", " << y;
-    EXPECT_NE(WellBackground[100 * 174 + 97], picture[100 * 175 + 98]);
+            EXPECT_EQ(seventh[100 * y + x], mosaic[100 * 175 + 98]) << x << ", " << y;
+    EXPECT_NE(seventh[100 * 174 + 97], mosaic[100 * 175 + 98]);
 
-    pixelateWellBackground(180);
-    for (int i = 0; i < WELL_BACKGROUND_SIZE; i++)
-        ASSERT_EQ(WellBackground[i], picture[0]) << i;
+    for (int n = 8; n <= 180; n++)
+        pixelateWellBackground(n);
+    EXPECT_EQ(step(180), Well(WELL_BACKGROUND_SIZE, picture[0]));
     EXPECT_EQ(std::vector<uint8_t>(FrameBuffer, FrameBuffer + FRAME_BUFFER_SIZE), screen);
     EXPECT_EQ(std::vector<uint8_t>(WorkBuffer, WorkBuffer + WORK_BUFFER_SIZE), work);
 }
