@@ -48,14 +48,17 @@ void restoreRow(int y) {
 // row below another of the same block row in each step differs from what the
 // well shows exactly when the row above it did: only the rows that begin a
 // block row in either step are compared, and only the rows that differ are
-// written. Most rows of the late steps stay as they are.
+// written, each from the first row of its block row, which the step keeps.
+// Most rows of the late steps stay as they are.
 void showMosaicStep(int n) {
     bool differs = true;
     int inStep = 0;   // y % n
     int inBefore = 0; // y % (n - 1)
+    const uint8_t* row = nullptr;
     for (int y = 0; y < WELL.height; y++) {
         uint8_t* shown = wellRow(WELL.y + y);
-        const uint8_t* row = mosaicRow(y, n);
+        if (inStep == 0)
+            row = WellBackground + WELL.width * y;
         if (inStep == 0 || inBefore == 0)
             differs = std::memcmp(shown, row, WELL.width) != 0;
         if (differs)
