@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,9 +47,24 @@ void settleHeap() {
     std::free(block);
 }
 
+// A new process is placed on the idlest core, so each child would start cold,
+// and on a virtual machine often on a core the host has let sleep, whose wake
+// would count as the replay's. Kept on the benchmark's core, each child runs
+// where its parent waits for it.
+void stayOnThisCore() {
+    int core = sched_getcpu();
+    if (core < 0)
+        return;
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(core, &only);
+    sched_setaffinity(0, sizeof only, &only);
+}
+
 // Forks for each iteration; the child runs body, which ends the process.
 template <typename Body> ChildCosts timeChildren(benchmark::State& state, Body body) {
     ChildCosts costs;
+    stayOnThisCore();
     settleHeap();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
