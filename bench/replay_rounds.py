@@ -28,10 +28,13 @@ def lower_quartile(values):
 
 
 def one_round(bench, min_time, core):
-    out = subprocess.run(
-        [bench, f"--benchmark_min_time={min_time}", "--benchmark_format=json"],
-        capture_output=True, text=True, check=True,
-        preexec_fn=lambda: os.sched_setaffinity(0, {core})).stdout
+    try:
+        out = subprocess.run(
+            [bench, f"--benchmark_min_time={min_time}", "--benchmark_format=json"],
+            capture_output=True, text=True, check=True,
+            preexec_fn=lambda: os.sched_setaffinity(0, {core})).stdout
+    except (OSError, subprocess.SubprocessError) as e:
+        sys.exit(f"{bench}: {e}")
     results = {}
     for b in json.loads(out)["benchmarks"]:
         if "error_occurred" in b and b["error_occurred"]:
@@ -52,6 +55,8 @@ def main():
     args = parser.parse_args()
     if len(args.benches) > 2:
         parser.error("one build, or two side by side")
+    if args.core not in os.sched_getaffinity(0):
+        parser.error(f"core {args.core} is not one this process may use")
 
     cpu = {bench: {} for bench in args.benches}
     game_seconds = {}
