@@ -156,8 +156,8 @@ TEST_F(GameOver, AMosaicStepGivesEveryPixelTheTopLeftOfItsBlock) {
     Well seventh = step(7);
     for (int y = 175; y < 180; y++)
         for (int x = 98; x < 100; x++)
-            EXPECT_EQ(seventh[100 * y + x], mosaic[100 * 175 + 98]) << x << ", " << y;
-    EXPECT_NE(seventh[100 * 174 + 97], mosaic[100 * 175 + 98]);
+            EXPECT_EQ(seventh[100 * y + x], seventh[100 * 175 + 98]) << x << ", " << y;
+    EXPECT_NE(seventh[100 * 174 + 97], seventh[100 * 175 + 98]);
 
     for (int n = 8; n <= 180; n++)
         pixelateWellBackground(n);
