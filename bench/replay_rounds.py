@@ -8,10 +8,11 @@ their median, and rounds of two builds taken in turns see the same machine.
 Usage: bench/replay_rounds.py [--rounds 30] [--min-time 0.05] [--core N]
                               BENCH [BENCH_B]
 
-BENCH is a Release build's bench/kaplix_replay_bench. Per replay: the
-lower quartile and the median of child_cpu_us over the rounds, the times
-real time each gives, and the most a replay may take at GOAL times real
-time. With BENCH_B, the same for it and the ratio B/A of each."""
+BENCH is a Release build's bench/kaplix_replay_bench; the core is by default
+the highest this process may use. Per replay: the lower quartile and the
+median of child_cpu_us over the rounds, the times real time each gives, and
+the most a replay may take at 20,000 times real time. With BENCH_B, the same
+for it and the ratio B/A of each."""
 
 import argparse
 import json
@@ -37,7 +38,7 @@ def one_round(bench, min_time, core):
         sys.exit(f"{bench}: {e}")
     results = {}
     for b in json.loads(out)["benchmarks"]:
-        if "error_occurred" in b and b["error_occurred"]:
+        if b.get("error_occurred"):
             sys.exit(f"{bench}: {b['name']}: {b.get('error_message', 'failed')}")
         name = b["name"].split("/")[-1]
         # The bench gives the replayed game's length only as a ratio.
