@@ -1,130 +1,151 @@
 // How much faster than real time a whole recorded game replays headless. Each
-// iteration forks, and the child replays the golden run and ends the way the
-// game ends, so process start-up is not counted but the fork and exit are.
+// iteration forks a process of its own, and that child replays the golden run
+// and ends the way the game ends, so process start-up is not counted but the
+// fork and exit are. The forking is done by kaplix_replay_forker (see
+// replay_forker.cpp for why), which this benchmark starts once for each run.
 //
 // Run from a Release build: ./build/bench/bench/kaplix_replay_bench
-// times_real_time counts the time from the fork to the end of the wait;
-// cpu_times_real_time the replaying process's own processor time, which a
-// busy machine moves far less; child_cpu_us that time for one replay, and
-// page_faults the pages it touched first (a copy, a fresh page or a page of
-// the program mapped again). forkAndExit is the floor under all of them.
+// times_real_time counts the time from the fork to the end of the wait, and
+// wall_us that time for one replay; cpu_times_real_time the replaying
+// process's own processor time, which a busy machine moves far less, and
+// child_cpu_us that time for one replay; page_faults the pages it touched
+// first (a copy, a fresh page or a page of the program mapped again).
+// forkAndExit is the floor under all of them.
 
-#include "flow/main_loop.h"
-#include "machine/file_services.h"
-#include "machine/run.h"
-#include "replay/replay_backend.h"
+#include "bench/replay_forker.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sched.h>
-#include <sys/resource.h>
+#include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct ChildCosts {
-    double seconds = 0;    // from each fork to the end of its wait
-    double cpuSeconds = 0; // the children's own processor time
-    double faults = 0;
+// One kaplix_replay_forker, for one benchmark's iterations.
+class Forker {
+  public:
+    // An empty replay makes children that end at once.
+    explicit Forker(const std::string& replay) {
+        int requests[2], results[2];
+        if (pipe2(requests, O_CLOEXEC) != 0)
+            return;
+        if (pipe2(results, O_CLOEXEC) != 0) {
+            close(requests[0]);
+            close(requests[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, requests[0], REQUESTS_FD);
+        posix_spawn_file_actions_adddup2(&actions, results[1], RESULTS_FD);
+        // A request to a forker that has ended is an error to report, not a
+        // signal that ends the benchmark; the forker itself keeps the default.
+        std::signal(SIGPIPE, SIG_IGN);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        std::string program = KAPLIX_REPLAY_FORKER;
+        char* argv[] = {program.data(),
+                        replay.empty() ? nullptr : const_cast<char*>(replay.c_str()), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        close(requests[0]);
+        close(results[1]);
+        requests_ = requests[1];
+        results_ = results[0];
+    }
+
+    ~Forker() {
+        close(requests_);
+        close(results_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    // False once the forker has ended, having said why on standard error.
+    bool fork(ForkedRun& run) {
+        char request = 0;
+        return write(requests_, &request, 1) == 1 && read(results_, &run, sizeof run) == sizeof run;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int requests_ = -1;
+    int results_ = -1;
 };
 
-// Larger than any free block the benchmark's own work leaves, and served from
-// the heap, not by a mapping of its own.
-constexpr size_t SETTLING_REQUEST = 100000;
+struct ChildCosts {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
 
-// The benchmark's own parsing and set-up leave freed blocks waiting to be
-// sorted into the allocator's lists. A child's first allocation would sort
-// them, writing into a dozen of the parent's heap pages and paying a copy of
-// each: a cost of this benchmark, not of the replay. One large request here
-// sorts them once, in the parent.
-void settleHeap() {
-    void* block = std::malloc(SETTLING_REQUEST);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
-}
-
-// A new process is placed on the idlest core, so each child would start cold,
-// and on a virtual machine often on a core the host has let sleep, whose wake
-// would count as the replay's. Kept on the benchmark's core, each child runs
-// where its parent waits for it.
-void stayOnThisCore() {
-    int core = sched_getcpu();
-    if (core < 0)
-        return;
-    cpu_set_t only;
-    CPU_ZERO(&only);
-    CPU_SET(core, &only);
-    sched_setaffinity(0, sizeof only, &only);
-}
-
-// Forks for each iteration; the child runs body, which ends the process.
-template <typename Body> ChildCosts timeChildren(benchmark::State& state, Body body) {
+ChildCosts timeChildren(benchmark::State& state, const std::string& replay) {
     ChildCosts costs;
-    stayOnThisCore();
-    settleHeap();
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        pid_t child = fork();
-        if (child == 0)
-            body();
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        costs.cpuSeconds += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
-                            usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-        costs.faults += usage.ru_minflt + usage.ru_majflt;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("the child did not end cleanly");
-        costs.seconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double faults = 0;
+    Forker forker(replay);
+    if (!forker.started()) {
+        state.SkipWithError("cannot start " KAPLIX_REPLAY_FORKER);
+        return costs;
     }
+    for (auto _ : state) {
+        ForkedRun run;
+        if (!forker.fork(run)) {
+            state.SkipWithError("kaplix_replay_forker ended; its message is above");
+            break;
+        }
+        if (!run.endedCleanly)
+            state.SkipWithError("the child did not end cleanly");
+        costs.seconds += run.seconds;
+        costs.cpuSeconds += run.cpuSeconds;
+        faults += run.faults;
+    }
+    state.counters["wall_us"] = costs.seconds * 1e6 / state.iterations();
     state.counters["child_cpu_us"] = costs.cpuSeconds * 1e6 / state.iterations();
-    state.counters["page_faults"] = costs.faults / state.iterations();
+    state.counters["page_faults"] = faults / state.iterations();
     return costs;
 }
 
 void replayWholeGame(benchmark::State& state, const char* name) {
     std::string base = std::string(KAPLIX_GOLDEN_DIR) + "/" + name;
-    std::string error;
-    if (!loadReplay({base + ".kpr", KAPLIX_VERSION, ""}, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     std::ifstream dump(base + ".state.json");
     double recordedSeconds = nlohmann::json::parse(dump)["ms"].get<double>() / 1000;
-    ChildCosts costs = timeChildren(state, [] {
-        useBackend(createReplayBackend(nullptr));
-        setDataDirectories({KAPLIX_PICTURE_DIR});
-        setQuitHandler([] {
-            shutDown();
-            exitProgram(0);
-        });
-        initialiseGlobals();
-        runGame();
-    });
+    ChildCosts costs = timeChildren(state, base + ".kpr");
     state.counters["times_real_time"] = recordedSeconds * state.iterations() / costs.seconds;
     state.counters["cpu_times_real_time"] = recordedSeconds * state.iterations() / costs.cpuSeconds;
 }
 
 // What every replay above pays before it does anything: the fork's copied
-// pages and the exit, in a child that ends at once the way the game ends.
+// pages and the exit, in a child that starts the replay and ends at once.
 void forkAndExit(benchmark::State& state) {
-    timeChildren(state, [] {
-        useBackend(createReplayBackend(nullptr));
-        exitProgram(0);
-    });
+    timeChildren(state, "");
 }
 
 } // namespace
 
+// Iterations counted by the wall clock: the benchmark's own thread only waits.
 BENCHMARK_CAPTURE(replayWholeGame, four_row_clears, "four-row-clears")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(replayWholeGame, slow_fade_and_erase, "slow-fade-and-erase")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(replayWholeGame, game_over, "game-over")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(replayWholeGame, new_record, "new-record")->Unit(benchmark::kMillisecond);
-BENCHMARK(forkAndExit)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(replayWholeGame, game_over, "game-over")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(replayWholeGame, new_record, "new-record")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(forkAndExit)->Unit(benchmark::kMillisecond)->UseRealTime();
