@@ -19,12 +19,27 @@
 #include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// A new process is placed on the idlest core, so each child would start cold,
+// and on a virtual machine often on a core the host has let sleep, whose wake
+// would count as the replay's. Kept on the benchmark's core, which the
+// forker and its children inherit, each child runs where its parent waits.
+void stayOnThisCore() {
+    int core = sched_getcpu();
+    if (core < 0)
+        return;
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(core, &only);
+    sched_setaffinity(0, sizeof only, &only);
+}
 
 // One kaplix_replay_forker, for one benchmark's iterations.
 class Forker {
@@ -95,6 +110,7 @@ struct ChildCosts {
 ChildCosts timeChildren(benchmark::State& state, const std::string& replay) {
     ChildCosts costs;
     double faults = 0;
+    stayOnThisCore();
     Forker forker(replay);
     if (!forker.started()) {
         state.SkipWithError("cannot start " KAPLIX_REPLAY_FORKER);

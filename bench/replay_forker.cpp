@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,20 +39,6 @@ void settleHeap() {
     // Kept from being paired away with the free by the optimiser.
     asm volatile("" : : "r"(block) : "memory");
     std::free(block);
-}
-
-// A new process is placed on the idlest core, so each child would start cold,
-// and on a virtual machine often on a core the host has let sleep, whose wake
-// would count as the replay's. Kept on the forker's core, each child runs
-// where its parent waits for it.
-void stayOnThisCore() {
-    int core = sched_getcpu();
-    if (core < 0)
-        return;
-    cpu_set_t only;
-    CPU_ZERO(&only);
-    CPU_SET(core, &only);
-    sched_setaffinity(0, sizeof only, &only);
 }
 
 [[noreturn]] void replayWholeGame() {
@@ -107,7 +92,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kaplix_replay_forker: %s\n", error.c_str());
         return 1;
     }
-    stayOnThisCore();
     settleHeap();
     char request;
     while (read(REQUESTS_FD, &request, 1) == 1) {
