@@ -15,6 +15,7 @@
 #include "bench/replay_forker.h"
 
 #include <benchmark/benchmark.h>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr const char* FORKER_NAME = "kaplix_replay_forker";
 
 // A new process is placed on the idlest core, so each child would start cold,
 // and on a virtual machine often on a core the host has let sleep, whose wake
@@ -39,6 +42,17 @@ void stayOnThisCore() {
     CPU_ZERO(&only);
     CPU_SET(core, &only);
     sched_setaffinity(0, sizeof only, &only);
+}
+
+// The forker is built beside the benchmark, and a copy of the two kept
+// together elsewhere (to compare builds) uses its own.
+std::string forkerProgram() {
+    std::string self(PATH_MAX, '\0');
+    ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0)
+        return FORKER_NAME;
+    self.resize(static_cast<size_t>(length));
+    return self.substr(0, self.rfind('/') + 1) + FORKER_NAME;
 }
 
 // One kaplix_replay_forker, for one benchmark's iterations.
@@ -68,10 +82,10 @@ class Forker {
         sigaddset(&pipeSignal, SIGPIPE);
         posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        std::string program = KAPLIX_REPLAY_FORKER;
-        char* argv[] = {program.data(),
+        program_ = forkerProgram();
+        char* argv[] = {program_.data(),
                         replay.empty() ? nullptr : const_cast<char*>(replay.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv, environ) != 0)
+        if (posix_spawn(&pid_, program_.c_str(), &actions, &attributes, argv, environ) != 0)
             pid_ = -1;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -89,6 +103,7 @@ class Forker {
     }
 
     bool started() const { return pid_ > 0; }
+    const std::string& program() const { return program_; }
 
     // False once the forker has ended, having said why on standard error.
     bool fork(ForkedRun& run) {
@@ -97,6 +112,7 @@ class Forker {
     }
 
   private:
+    std::string program_;
     pid_t pid_ = -1;
     int requests_ = -1;
     int results_ = -1;
@@ -113,7 +129,7 @@ ChildCosts timeChildren(benchmark::State& state, const std::string& replay) {
     stayOnThisCore();
     Forker forker(replay);
     if (!forker.started()) {
-        state.SkipWithError("cannot start " KAPLIX_REPLAY_FORKER);
+        state.SkipWithError(("cannot start " + forker.program()).c_str());
         return costs;
     }
     for (auto _ : state) {

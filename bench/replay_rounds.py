@@ -8,8 +8,9 @@ their median, and rounds of two builds taken in turns see the same machine.
 Usage: bench/replay_rounds.py [--rounds 30] [--min-time 0.05] [--core N]
                               BENCH [BENCH_B]
 
-BENCH is a Release build's bench/kaplix_replay_bench; the core is by default
-the highest this process may use. Per replay, for child_cpu_us (the
+BENCH is a Release build's bench/kaplix_replay_bench, with the
+kaplix_replay_forker built beside it; the core is by default the highest
+this process may use. Per replay, for child_cpu_us (the
 replaying process's processor time) and for wall_us (from its fork to the
 end of its wait): the lower quartile and the median over the rounds, the
 times real time each gives, and the most a replay may take at 20,000 times
