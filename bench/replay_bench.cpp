@@ -165,19 +165,16 @@ void forkAndExit(benchmark::State& state) {
     timeChildren(state, "");
 }
 
+// Iterations counted by the wall clock: the benchmark's own thread only waits.
+void byTheWallClock(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
-// Iterations counted by the wall clock: the benchmark's own thread only waits.
-BENCHMARK_CAPTURE(replayWholeGame, four_row_clears, "four-row-clears")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(replayWholeGame, four_row_clears, "four-row-clears")->Apply(byTheWallClock);
 BENCHMARK_CAPTURE(replayWholeGame, slow_fade_and_erase, "slow-fade-and-erase")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(replayWholeGame, game_over, "game-over")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(replayWholeGame, new_record, "new-record")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(forkAndExit)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Apply(byTheWallClock);
+BENCHMARK_CAPTURE(replayWholeGame, game_over, "game-over")->Apply(byTheWallClock);
+BENCHMARK_CAPTURE(replayWholeGame, new_record, "new-record")->Apply(byTheWallClock);
+BENCHMARK(forkAndExit)->Apply(byTheWallClock);
